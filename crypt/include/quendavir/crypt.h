@@ -1,0 +1,231 @@
+// quendavir crypto library: the one public header.
+//
+// Enciphers a text under a password into a one-line encoded text and back.
+// The encoded text is an 8-character header carrying a counter, followed by
+// the RC4 cipher text of the data under the key derived from MD5(password +
+// counter). Texts are UTF-16; only on their way to the cipher are they turned
+// into single-byte code-page bytes, one byte per character.
+//
+// Failures leave the library as exceptions derived from quendavir::Error.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace quendavir {
+
+// ---------------------------------------------------------------- errors
+
+// Base of every error the library throws; what() is a sentence a user can read.
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The counter search ran through every counter without finding a cipher text
+// free of CR, LF, NUL and TAB.
+class ConversionError : public Error {
+public:
+    static constexpr std::int32_t kNumber = static_cast<std::int32_t>(0x800403E7u);
+    static constexpr std::string_view kSource = "EncryptData";
+    static constexpr std::string_view kDescription = "This data cannot be successfully encrypted";
+
+    ConversionError();
+    std::int32_t number() const noexcept { return kNumber; }
+    std::string_view source() const noexcept { return kSource; }
+    std::string_view description() const noexcept { return kDescription; }
+};
+
+// Which argument of an operation held the offending character.
+enum class TextRole { Data, Password };
+
+// A character of the data or the password has no byte in the code page in use.
+// Nothing is enciphered: a replaced character would not come back.
+class UnrepresentableCharacterError : public Error {
+public:
+    UnrepresentableCharacterError(TextRole role, char32_t character, std::size_t position, int codePage);
+    TextRole role() const noexcept { return role_; }
+    char32_t character() const noexcept { return character_; }
+    // 1-based, counting characters (code points) of the text.
+    std::size_t position() const noexcept { return position_; }
+    int codePage() const noexcept { return codePage_; }
+
+private:
+    TextRole role_;
+    char32_t character_;
+    std::size_t position_;
+    int codePage_;
+};
+
+// A text handed to DecryptData is shorter than the 8-character header.
+class TextTooShortError : public Error {
+public:
+    explicit TextTooShortError(std::size_t length);
+    std::size_t length() const noexcept { return length_; }
+
+private:
+    std::size_t length_;
+};
+
+// A step of the cipher (hash, key, encipher, decipher) failed while a provider
+// context was held. The step's message has gone to ReportError as well.
+class CipherError : public Error {
+public:
+    using Error::Error;
+};
+
+// The counter search was stopped through its stop token.
+class SearchCancelled : public Error {
+public:
+    SearchCancelled();
+};
+
+// Bytes handed in as UTF-8 are not valid UTF-8.
+class InvalidUtf8Error : public Error {
+public:
+    explicit InvalidUtf8Error(std::size_t offset);
+    // 0-based byte offset of the first byte that does not belong.
+    std::size_t offset() const noexcept { return offset_; }
+
+private:
+    std::size_t offset_;
+};
+
+// A code-page number that the library has no table for.
+class UnknownCodePageError : public Error {
+public:
+    explicit UnknownCodePageError(int number);
+    int number() const noexcept { return number_; }
+
+private:
+    int number_;
+};
+
+// ------------------------------------------------------------- code pages
+
+// A single-byte code page as the legacy platform maps it: all 256 bytes map to
+// distinct UTF-16 characters, bytes the published tables leave undefined
+// included, so any cipher byte survives the trip to text and back.
+class CodePage {
+public:
+    // The numbers the library has tables for, ascending.
+    static const std::array<int, 10>& supported() noexcept;
+    // Throws UnknownCodePageError for a number outside supported().
+    static const CodePage& byNumber(int number);
+    // The code page the legacy platform chose for a locale name such as
+    // "pl_PL.UTF-8", "el_GR" or "C": by language, 1252 for every language it
+    // does not list (Japanese, Chinese and Korean included: their multi-byte
+    // code pages cannot be carried by the format).
+    static int numberForLocale(std::string_view locale);
+    // The same for this process's environment: LC_ALL, then LC_CTYPE, then
+    // LANG, the first that is set and not empty.
+    static int numberForEnvironment();
+
+    int number() const noexcept { return number_; }
+    char16_t toChar(std::uint8_t byte) const noexcept { return table_[byte]; }
+    std::optional<std::uint8_t> toByte(char16_t character) const noexcept;
+
+    // One byte per character; throws UnrepresentableCharacterError naming the
+    // first character without a byte, with `role` saying whose it was.
+    std::string encode(std::u16string_view text, TextRole role = TextRole::Data) const;
+    std::u16string decode(std::string_view bytes) const;
+
+    CodePage(int number, const std::array<char16_t, 256>& table);
+
+private:
+    int number_;
+    std::array<char16_t, 256> table_;
+    std::array<std::uint16_t, 65536> bytes_;  // character -> byte + 1, 0 where none
+};
+
+// The single-byte code page that stands for the system's. 1252 until changed;
+// the programs set it once at start, before any conversion runs.
+const CodePage& SystemCodePage() noexcept;
+void SetSystemCodePage(int number);  // throws UnknownCodePageError
+
+// ------------------------------------------------------- provider context
+
+// Acquires the provider context on the key container "Quendavir", creating
+// the container on first use. True when a context is held afterwards.
+bool ConnectCSP();
+// Releases the context if one is held.
+void DisconnectCSP();
+// True between a successful ConnectCSP and DisconnectCSP.
+bool IsConnected() noexcept;
+
+// The crypto module's diagnostic sink. Messages are fixed texts of the
+// library; it never receives a password or a text. By default a message goes
+// to standard error only when the environment variable QUENDAVIR_TRACE is set.
+void ReportError(std::string_view message);
+// Replaces the sink (an empty function restores the default). For tests and
+// programs that keep their own trace.
+void SetErrorSink(std::function<void(std::string_view)> sink);
+
+// ---------------------------------------------------------- cipher core
+
+// Enciphers (Encrypt true) or deciphers Data under the key derived from Key.
+// Each character stands for one byte of the system code page; the result has
+// as many characters as Data. With no context held it reports
+// "Not connected to CSP" and returns an empty text.
+std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt);
+
+// ---------------------------------------------------------- text envelope
+
+// Header word of counter 0.
+inline constexpr std::u16string_view kHeaderWord = u"ENCRYPT:";
+inline constexpr std::size_t kHeaderLength = 8;
+// Counters 0 .. kSearchLimit - 1 are tried.
+inline constexpr std::int32_t kSearchLimit = 99'999'999;
+
+// The 8-character header of a counter from 0 to 99,999,999.
+std::u16string CounterToHeader(std::int32_t Counter);
+// The counter that the first 8 characters of Header stand for; any eight
+// characters give a number (negative and large ones included). Throws
+// TextTooShortError for fewer than 8 characters and
+// UnrepresentableCharacterError for a character outside the code page.
+std::int32_t HeaderToCounter(std::u16string_view Header);
+
+// How a counter search reports and stops.
+struct SearchControl {
+    // Called with the number of counters tried so far: non-decreasing, never
+    // from two threads at once, a few times a second at most, and once at
+    // the end of the search.
+    std::function<void(std::uint64_t tried)> progress;
+    // A stop request ends the search with SearchCancelled.
+    std::stop_token stop;
+    // Worker threads of the search; 0 uses every core.
+    unsigned threads = 0;
+};
+
+// The encoded text of Data under Password: the header of the smallest counter
+// whose cipher text holds no CR, LF, NUL or TAB, then that cipher text.
+// Throws ConversionError when no counter passes, SearchCancelled,
+// UnrepresentableCharacterError, CipherError.
+std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control = {});
+
+// The text that an encoded text stands for under Password. A wrong password
+// gives another text of the same length, without error. Throws
+// TextTooShortError, UnrepresentableCharacterError, CipherError.
+std::u16string DecryptData(std::u16string Data, std::u16string Password);
+
+// ------------------------------------------------------------- text helpers
+
+// Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
+// that a mail program wrapped still decodes.
+std::u16string DropTransportCharacters(std::u16string_view text);
+// True when the text holds a control character other than CR, LF and TAB
+// (C0, DEL or C1): a decoded text like that hints at a wrong password.
+bool HasControlCharacters(std::u16string_view text) noexcept;
+
+// UTF-8 <-> UTF-16. ToUtf16 throws InvalidUtf8Error; ToUtf8 writes a lone
+// surrogate as U+FFFD (the code pages never give one).
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
+
+}  // namespace quendavir

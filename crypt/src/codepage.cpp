@@ -1,0 +1,132 @@
+// Single-byte code pages: tables, conversions, and the choice by locale.
+#include <quendavir/crypt.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include "codepage_tables.h"
+
+namespace quendavir {
+namespace {
+
+const std::array<CodePage, detail::kCodePageCount>& allCodePages() {
+    static const auto pages = [] {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<CodePage, detail::kCodePageCount>{
+                CodePage(detail::kCodePageTables[I].number, detail::kCodePageTables[I].characters)...};
+        }(std::make_index_sequence<detail::kCodePageCount>());
+    }();
+    return pages;
+}
+
+std::atomic<const CodePage*> systemCodePage{nullptr};
+
+struct LanguageCodePage {
+    std::string_view language;
+    int codePage;
+};
+
+// Languages whose systems the legacy platform gave a code page other than 1252.
+constexpr LanguageCodePage kLanguages[] = {
+    {"th", 874},
+    {"cs", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"hr", 1250}, {"sk", 1250}, {"sl", 1250}, {"sq", 1250},
+    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"sr", 1251}, {"kk", 1251}, {"ky", 1251},
+    {"tt", 1251}, {"mn", 1251},
+    {"el", 1253},
+    {"tr", 1254}, {"az", 1254}, {"uz", 1254},
+    {"he", 1255}, {"iw", 1255}, {"yi", 1255},
+    {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
+    {"et", 1257}, {"lv", 1257}, {"lt", 1257},
+    {"vi", 1258},
+};
+
+}  // namespace
+
+CodePage::CodePage(int number, const std::array<char16_t, 256>& table) : number_(number), table_(table), bytes_{} {
+    for (unsigned b = 0; b < 256; ++b) bytes_[table_[b]] = static_cast<std::uint16_t>(b + 1);
+}
+
+const std::array<int, 10>& CodePage::supported() noexcept {
+    static const std::array<int, 10> numbers = [] {
+        std::array<int, 10> n{};
+        for (std::size_t i = 0; i < n.size(); ++i) n[i] = detail::kCodePageTables[i].number;
+        return n;
+    }();
+    return numbers;
+}
+
+const CodePage& CodePage::byNumber(int number) {
+    for (const CodePage& page : allCodePages()) {
+        if (page.number() == number) return page;
+    }
+    throw UnknownCodePageError(number);
+}
+
+int CodePage::numberForLocale(std::string_view locale) {
+    const std::size_t end = locale.find_first_of("_.@-");
+    std::string language(locale.substr(0, end));
+    std::transform(language.begin(), language.end(), language.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::size_t at = locale.find('@');
+    const std::string_view modifier = at == std::string_view::npos ? std::string_view{} : locale.substr(at + 1);
+    // Serbian, Azerbaijani and Uzbek are written in both scripts; the modifier says which.
+    if (language == "sr" && modifier == "latin") return 1250;
+    if ((language == "az" || language == "uz") && modifier == "cyrillic") return 1251;
+    for (const auto& entry : kLanguages) {
+        if (entry.language == language) return entry.codePage;
+    }
+    return 1252;
+}
+
+int CodePage::numberForEnvironment() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return numberForLocale(value);
+    }
+    return 1252;
+}
+
+std::optional<std::uint8_t> CodePage::toByte(char16_t character) const noexcept {
+    const std::uint16_t stored = bytes_[character];
+    if (stored == 0) return std::nullopt;
+    return static_cast<std::uint8_t>(stored - 1);
+}
+
+std::string CodePage::encode(std::u16string_view text, TextRole role) const {
+    std::string bytes(text.size(), '\0');
+    std::size_t position = 0;  // in characters, as the user counts them
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ++position;
+        const std::uint16_t stored = bytes_[text[i]];
+        if (stored == 0) {
+            char32_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            throw UnrepresentableCharacterError(role, c, position, number_);
+        }
+        bytes[i] = static_cast<char>(stored - 1);
+    }
+    return bytes;
+}
+
+std::u16string CodePage::decode(std::string_view bytes) const {
+    std::u16string text(bytes.size(), u'\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = table_[static_cast<unsigned char>(bytes[i])];
+    return text;
+}
+
+const CodePage& SystemCodePage() noexcept {
+    const CodePage* page = systemCodePage.load(std::memory_order_acquire);
+    if (page) return *page;
+    // 1252 is always present; byNumber cannot throw for it.
+    return CodePage::byNumber(1252);
+}
+
+void SetSystemCodePage(int number) {
+    systemCodePage.store(&CodePage::byNumber(number), std::memory_order_release);
+}
+
+}  // namespace quendavir

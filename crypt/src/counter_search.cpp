@@ -1,0 +1,102 @@
+#include "counter_search.h"
+
+#include <nettle/arcfour.h>
+#include <nettle/md5.h>
+
+#include "rc4_key.h"
+
+namespace quendavir::detail {
+namespace {
+
+// Tries between looks at the clock and the stop token.
+constexpr std::uint32_t kCheckEvery = 256;
+
+bool passes(std::u16string_view cipher) {
+    for (char16_t c : cipher) {
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CounterDigits(std::int32_t counter) {
+    return std::to_string(counter);
+}
+
+void ProgressThrottle::update(std::uint64_t tried) {
+    if (!control_.progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval) return;
+    last_ = now;
+    control_.progress(tried);
+}
+
+void ProgressThrottle::finish(std::uint64_t tried) {
+    if (control_.progress) control_.progress(tried);
+}
+
+std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
+                         std::int32_t limit) {
+    ProgressThrottle progress(control);
+    std::string keyText;
+    for (std::int32_t counter = 0; counter < limit; ++counter) {
+        if (counter % kCheckEvery == 0) {
+            if (control.stop.stop_requested()) throw SearchCancelled();
+            progress.update(static_cast<std::uint64_t>(counter));
+        }
+        keyText.assign(password);
+        keyText += CounterDigits(counter);
+        md5_ctx md5;
+        md5_init(&md5);
+        md5_update(&md5, keyText.size(), reinterpret_cast<const std::uint8_t*>(keyText.data()));
+        Md5Digest digest;
+        md5_digest(&md5, digest.size(), digest.data());
+        Rc4Key key = DeriveRc4Key(digest);
+        arcfour_ctx rc4;
+        arcfour_set_key(&rc4, key.size(), key.data());
+        bool clean = true;
+        for (char byte : data) {
+            std::uint8_t stream;
+            const std::uint8_t zero = 0;
+            arcfour_crypt(&rc4, 1, &stream, &zero);
+            if (IsForbiddenByte(static_cast<std::uint8_t>(stream ^ static_cast<std::uint8_t>(byte)))) {
+                clean = false;
+                break;
+            }
+        }
+        Wipe(digest);
+        Wipe(key);
+        Wipe(rc4);
+        if (clean) {
+            WipeMemory(keyText.data(), keyText.size());
+            progress.finish(static_cast<std::uint64_t>(counter) + 1);
+            return counter;
+        }
+    }
+    WipeMemory(keyText.data(), keyText.size());
+    progress.finish(static_cast<std::uint64_t>(limit));
+    throw ConversionError();
+}
+
+std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password,
+                                  const SearchControl& control, std::int32_t limit) {
+    ProgressThrottle progress(control);
+    const std::u16string text(data);
+    for (std::int32_t counter = 0; counter < limit; ++counter) {
+        if (counter % kCheckEvery == 0) {
+            if (control.stop.stop_requested()) throw SearchCancelled();
+            progress.update(static_cast<std::uint64_t>(counter));
+        }
+        std::u16string keyText(password);
+        for (char digit : CounterDigits(counter)) keyText += static_cast<char16_t>(digit);
+        if (passes(EncryptDecrypt(text, keyText, true))) {
+            progress.finish(static_cast<std::uint64_t>(counter) + 1);
+            return counter;
+        }
+    }
+    progress.finish(static_cast<std::uint64_t>(limit));
+    throw ConversionError();
+}
+
+}  // namespace quendavir::detail

@@ -1,0 +1,80 @@
+// The encoded text: an 8-character header carrying the counter, then the cipher text.
+#include <quendavir/crypt.h>
+
+#include <stdexcept>
+
+#include "counter_search.h"
+#include "rc4_key.h"
+
+namespace quendavir {
+namespace {
+
+std::u16string keyText(const std::u16string& password, std::int32_t counter) {
+    std::u16string text = password;
+    for (char digit : detail::CounterDigits(counter)) text += static_cast<char16_t>(digit);
+    return text;
+}
+
+// Wipes a text's characters when it goes out of scope.
+struct WipedText {
+    std::u16string& text;
+    ~WipedText() { detail::WipeMemory(text.data(), text.size() * sizeof(char16_t)); }
+};
+
+}  // namespace
+
+std::u16string CounterToHeader(std::int32_t Counter) {
+    if (Counter < 0 || Counter > kSearchLimit) throw std::out_of_range("CounterToHeader: counter out of range");
+    std::u16string header(kHeaderWord);
+    for (std::size_t i = kHeaderLength; i-- > 0;) {
+        header[i] = static_cast<char16_t>(header[i] + Counter % 10);
+        Counter /= 10;
+    }
+    return header;
+}
+
+std::int32_t HeaderToCounter(std::u16string_view Header) {
+    if (Header.size() < kHeaderLength) throw TextTooShortError(Header.size());
+    const std::string bytes = SystemCodePage().encode(Header.substr(0, kHeaderLength));
+    // Any eight characters give a number; with byte codes the value stays
+    // within -775,617,898 .. 2,057,715,407.
+    std::int64_t value = 0;
+    for (std::size_t i = 0; i < kHeaderLength; ++i)
+        value = value * 10 + (static_cast<std::uint8_t>(bytes[i]) - static_cast<std::int64_t>(kHeaderWord[i]));
+    return static_cast<std::int32_t>(value);
+}
+
+std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control) {
+    WipedText wipePassword{Password};
+    const CodePage& codePage = SystemCodePage();
+    // Both texts are checked before any work: a character that cannot be
+    // written would not come back, or would weaken the password.
+    std::string data = codePage.encode(Data, TextRole::Data);
+    std::string password = codePage.encode(Password, TextRole::Password);
+    struct WipeBytes {
+        std::string& bytes;
+        ~WipeBytes() { detail::WipeMemory(bytes.data(), bytes.size()); }
+    } wipePasswordBytes{password};
+
+    // With no context the cipher core gives an empty text, which passes at
+    // counter 0: the bare header, as the legacy program gives.
+    const std::int32_t counter = IsConnected() ? detail::FindCounter(password, data, control) : 0;
+    const std::u16string cipher = EncryptDecrypt(std::move(Data), keyText(Password, counter), true);
+    for (char16_t c : cipher) {
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t')
+            throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
+    }
+    return CounterToHeader(counter) + cipher;
+}
+
+std::u16string DecryptData(std::u16string Data, std::u16string Password) {
+    WipedText wipePassword{Password};
+    if (Data.size() < kHeaderLength) throw TextTooShortError(Data.size());
+    const CodePage& codePage = SystemCodePage();
+    codePage.encode(Data, TextRole::Data);
+    codePage.encode(Password, TextRole::Password);
+    const std::int32_t counter = HeaderToCounter(Data);
+    return EncryptDecrypt(Data.substr(kHeaderLength), keyText(Password, counter), false);
+}
+
+}  // namespace quendavir

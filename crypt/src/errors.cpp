@@ -1,0 +1,71 @@
+// Messages of the library's errors.
+#include <quendavir/crypt.h>
+
+#include <cstdio>
+
+namespace quendavir {
+namespace {
+
+std::string codePointName(char32_t c) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
+    return buffer;
+}
+
+// A character shown in a message: its glyph where it has one, always its code.
+std::string describeCharacter(char32_t c) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (control || surrogate) return codePointName(c);
+    std::u16string utf16;
+    if (c > 0xFFFF) {
+        utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+        utf16 += static_cast<char16_t>(c);
+    }
+    return "\"" + ToUtf8(utf16) + "\" (" + codePointName(c) + ")";
+}
+
+std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t position, int codePage) {
+    return std::string(role == TextRole::Password ? "The password" : "The text") + " holds " + describeCharacter(c) +
+           " at position " + std::to_string(position) + ", which cannot be written in code page " +
+           std::to_string(codePage) + ".";
+}
+
+std::string supportedList() {
+    std::string list;
+    for (int n : CodePage::supported()) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(n);
+    }
+    return list;
+}
+
+}  // namespace
+
+ConversionError::ConversionError() : Error(std::string(kDescription)) {}
+
+UnrepresentableCharacterError::UnrepresentableCharacterError(TextRole role, char32_t character, std::size_t position,
+                                                             int codePage)
+    : Error(unrepresentableMessage(role, character, position, codePage)),
+      role_(role),
+      character_(character),
+      position_(position),
+      codePage_(codePage) {}
+
+TextTooShortError::TextTooShortError(std::size_t length)
+    : Error("The text is too short to be an encoded text: it has " + std::to_string(length) +
+            " characters, and an encoded text has at least 8."),
+      length_(length) {}
+
+SearchCancelled::SearchCancelled() : Error("The search was cancelled.") {}
+
+InvalidUtf8Error::InvalidUtf8Error(std::size_t offset)
+    : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset) + ")."), offset_(offset) {}
+
+UnknownCodePageError::UnknownCodePageError(int number)
+    : Error("Code page " + std::to_string(number) + " is not supported; use one of " + supportedList() + "."),
+      number_(number) {}
+
+}  // namespace quendavir

@@ -1,0 +1,23 @@
+// The provider's per-user key store: one file per key container under
+// $XDG_DATA_HOME/quendavir/keys/ (default ~/.local/share/quendavir/keys/).
+// A container holds no key material; it exists so that a context can be
+// acquired on it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace quendavir::provider {
+
+// The key store folder for this user, or nothing when neither XDG_DATA_HOME
+// (absolute) nor a home folder can be found.
+std::optional<std::filesystem::path> KeyStoreDirectory();
+
+// Creates the container file exclusively (folders 0700, file 0600).
+// False when it exists already or cannot be made.
+bool CreateContainer(std::string_view name);
+// True when the container exists as a regular file that can be read.
+bool OpenContainer(std::string_view name);
+
+}  // namespace quendavir::provider

@@ -1,0 +1,48 @@
+#include "provider_context.h"
+
+#include <quendavir/crypt.h>
+
+#include <atomic>
+
+namespace quendavir {
+namespace {
+
+constexpr const char* kContainerName = "Quendavir";
+
+// Written by ConnectCSP and DisconnectCSP only, which one conversion at a time
+// calls; atomic so that a search on another thread reads it safely.
+std::atomic<provider::HCRYPTPROV> hProv{0};
+
+}  // namespace
+
+provider::HCRYPTPROV detail::CurrentContext() noexcept {
+    return hProv.load(std::memory_order_acquire);
+}
+
+bool ConnectCSP() {
+    using namespace provider;
+    HCRYPTPROV handle = 0;
+    // Create first, open second, on every call: after the first run the
+    // container exists, so the first attempt fails and the second succeeds.
+    if (CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET) ||
+        CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
+        // A context left over from a missed DisconnectCSP is released, not leaked.
+        if (HCRYPTPROV previous = hProv.exchange(handle)) CryptReleaseContext(previous, 0);
+        return true;
+    }
+    DisconnectCSP();
+    ReportError(
+        "Error during CryptAcquireContext for a new key container.\r\n"
+        "A container with this name probably already exists.");
+    return false;
+}
+
+void DisconnectCSP() {
+    if (provider::HCRYPTPROV handle = hProv.exchange(0)) provider::CryptReleaseContext(handle, 0);
+}
+
+bool IsConnected() noexcept {
+    return detail::CurrentContext() != 0;
+}
+
+}  // namespace quendavir

@@ -1,0 +1,11 @@
+// The crypto module's one provider context, held between ConnectCSP and DisconnectCSP.
+#pragma once
+
+#include "provider.h"
+
+namespace quendavir::detail {
+
+// 0 when no context is held.
+provider::HCRYPTPROV CurrentContext() noexcept;
+
+}  // namespace quendavir::detail

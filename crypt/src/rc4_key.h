@@ -1,0 +1,30 @@
+// The RC4 key that the provider derives from an MD5 digest, and memory wiping.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quendavir::detail {
+
+inline constexpr std::size_t kMd5DigestSize = 16;
+inline constexpr std::size_t kRc4KeySize = 16;
+// Key derivation with flags 0 gives a 40-bit key: the first 5 digest bytes,
+// followed by the provider's default salt of 11 zero bytes.
+inline constexpr std::size_t kRc4EffectiveKeyBytes = 5;
+
+using Md5Digest = std::array<std::uint8_t, kMd5DigestSize>;
+using Rc4Key = std::array<std::uint8_t, kRc4KeySize>;
+
+Rc4Key DeriveRc4Key(const Md5Digest& digest) noexcept;
+
+// Overwrites memory that held a password, a digest or a key, in a way the
+// compiler may not drop.
+void WipeMemory(void* data, std::size_t size) noexcept;
+
+template <typename T>
+void Wipe(T& object) noexcept {
+    WipeMemory(&object, sizeof object);
+}
+
+}  // namespace quendavir::detail

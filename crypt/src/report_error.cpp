@@ -1,0 +1,34 @@
+// The diagnostic sink. Callers hand it fixed messages only, never a password or a text.
+#include <quendavir/crypt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace quendavir {
+namespace {
+
+std::mutex sinkMutex;
+std::function<void(std::string_view)> customSink;
+
+void defaultSink(std::string_view message) {
+    static const bool tracing = std::getenv("QUENDAVIR_TRACE") != nullptr;
+    if (tracing) std::fprintf(stderr, "quendavir: %.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+}  // namespace
+
+void ReportError(std::string_view message) {
+    std::lock_guard lock(sinkMutex);
+    if (customSink)
+        customSink(message);
+    else
+        defaultSink(message);
+}
+
+void SetErrorSink(std::function<void(std::string_view)> sink) {
+    std::lock_guard lock(sinkMutex);
+    customSink = std::move(sink);
+}
+
+}  // namespace quendavir

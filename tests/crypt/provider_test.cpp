@@ -1,0 +1,173 @@
+// The provider stand-in: key derivation against the legacy provider's key
+// streams, the key store, and the context's lifecycle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "key_store.h"
+#include "provider.h"
+#include "test_support.h"
+
+namespace quendavir {
+namespace {
+
+using namespace provider;
+using testing::FromHex;
+using testing::LoadVectors;
+using testing::TempKeyStore;
+
+// The first bytes that the key derived from a key text enciphers zeros into.
+std::string keyStream(HCRYPTPROV context, const std::string& keyText, std::size_t length) {
+    HCRYPTHASH hash = 0;
+    HCRYPTKEY key = 0;
+    EXPECT_TRUE(CryptCreateHash(context, CALG_MD5, 0, 0, &hash));
+    EXPECT_TRUE(CryptHashData(hash, reinterpret_cast<const BYTE*>(keyText.data()), static_cast<DWORD>(keyText.size()), 0));
+    EXPECT_TRUE(CryptDeriveKey(context, CALG_RC4, hash, 0, &key));
+    std::string buffer(length, '\0');
+    DWORD n = static_cast<DWORD>(length);
+    EXPECT_TRUE(CryptEncrypt(key, 0, TRUE, 0, reinterpret_cast<BYTE*>(buffer.data()), &n, n));
+    EXPECT_EQ(n, length);
+    EXPECT_TRUE(CryptDestroyKey(key));
+    EXPECT_TRUE(CryptDestroyHash(hash));
+    return buffer;
+}
+
+HCRYPTPROV acquire(DWORD flags) {
+    HCRYPTPROV context = 0;
+    return CryptAcquireContextA(&context, "Quendavir", MS_DEF_PROV_A, PROV_RSA_FULL, flags) ? context : 0;
+}
+
+TEST(Provider, DerivedKeyGivesTheLegacyKeyStream) {
+    TempKeyStore store;
+    const HCRYPTPROV context = acquire(CRYPT_NEWKEYSET);
+    ASSERT_NE(context, 0u);
+    for (const auto& v : LoadVectors("keystream.jsonl")) {
+        const std::string expected = FromHex(v.at("keystream_hex").get<std::string>());
+        EXPECT_EQ(keyStream(context, FromHex(v.at("key_text_hex").get<std::string>()), expected.size()), expected)
+            << v.at("key_text_hex");
+    }
+    EXPECT_TRUE(CryptReleaseContext(context, 0));
+    EXPECT_EQ(LiveObjectCount(), 0u);
+}
+
+TEST(Provider, FinalCallRestartsTheKeyStreamAndDecryptUndoesEncrypt) {
+    TempKeyStore store;
+    const HCRYPTPROV context = acquire(CRYPT_NEWKEYSET);
+    HCRYPTHASH hash = 0;
+    HCRYPTKEY key = 0;
+    ASSERT_TRUE(CryptCreateHash(context, CALG_MD5, 0, 0, &hash));
+    ASSERT_TRUE(CryptHashData(hash, reinterpret_cast<const BYTE*>("pw0"), 3, 0));
+    ASSERT_TRUE(CryptDeriveKey(context, CALG_RC4, hash, 0, &key));
+    EXPECT_FALSE(CryptHashData(hash, reinterpret_cast<const BYTE*>("x"), 1, 0)) << "a hash a key came from is finished";
+    std::string text = "some text", first = text;
+    DWORD n = static_cast<DWORD>(text.size());
+    ASSERT_TRUE(CryptEncrypt(key, 0, TRUE, 0, reinterpret_cast<BYTE*>(first.data()), &n, n));
+    std::string second = text;
+    ASSERT_TRUE(CryptEncrypt(key, 0, TRUE, 0, reinterpret_cast<BYTE*>(second.data()), &n, n));
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, text);
+    ASSERT_TRUE(CryptDecrypt(key, 0, TRUE, 0, reinterpret_cast<BYTE*>(first.data()), &n));
+    EXPECT_EQ(first, text);
+    EXPECT_TRUE(CryptDestroyKey(key));
+    EXPECT_TRUE(CryptDestroyHash(hash));
+    EXPECT_FALSE(CryptDestroyKey(key)) << "a handle is freed once";
+    EXPECT_TRUE(CryptReleaseContext(context, 0));
+}
+
+TEST(Provider, RefusesWhatItDoesNotOffer) {
+    TempKeyStore store;
+    HCRYPTPROV context = 0;
+    EXPECT_FALSE(CryptAcquireContextA(&context, "Quendavir", "Another Provider", PROV_RSA_FULL, CRYPT_NEWKEYSET));
+    EXPECT_FALSE(CryptAcquireContextA(&context, "../escape", MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET));
+    context = acquire(CRYPT_NEWKEYSET);
+    HCRYPTHASH hash = 0;
+    EXPECT_FALSE(CryptCreateHash(context, CALG_RC4, 0, 0, &hash));
+    EXPECT_FALSE(CryptCreateHash(12345, CALG_MD5, 0, 0, &hash));
+    EXPECT_EQ(hash, 0u);
+    CryptReleaseContext(context, 0);
+}
+
+TEST(KeyStore, FirstConnectionCreatesLaterOnesOpen) {
+    TempKeyStore store;
+    ASSERT_FALSE(std::filesystem::exists(store.container()));
+    EXPECT_EQ(acquire(0), 0u) << "opening needs an existing container";
+
+    HCRYPTPROV created = acquire(CRYPT_NEWKEYSET);
+    ASSERT_NE(created, 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(store.container().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(store.container().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    CryptReleaseContext(created, 0);
+
+    EXPECT_EQ(acquire(CRYPT_NEWKEYSET), 0u) << "the container exists now";
+    HCRYPTPROV opened = acquire(0);
+    EXPECT_NE(opened, 0u);
+    CryptReleaseContext(opened, 0);
+
+    EXPECT_TRUE(ConnectCSP());
+    EXPECT_TRUE(IsConnected());
+    DisconnectCSP();
+    EXPECT_FALSE(IsConnected());
+    DisconnectCSP();  // a second release does nothing
+    EXPECT_EQ(LiveObjectCount(), 0u);
+}
+
+TEST(KeyStore, UnusableHomeFailsCleanly) {
+    const auto fileWhereFolderGoes = [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "quendavir");
+        std::ofstream(home / "quendavir" / "keys") << "x";
+        return home;
+    };
+    const auto folderWhereContainerGoes = [](const std::filesystem::path& home) {
+        std::filesystem::create_directories(home / "quendavir" / "keys" / "Quendavir");
+        return home;
+    };
+    // /proc takes no new folders, not even from root, who ignores file modes.
+    const auto unwritable = [](const std::filesystem::path&) { return std::filesystem::path("/proc"); };
+    const std::pair<const char*, std::function<std::filesystem::path(const std::filesystem::path&)>> cases[] = {
+        {"a file where the keys folder goes", fileWhereFolderGoes},
+        {"a folder where the container goes", folderWhereContainerGoes},
+        {"a home that cannot be written", unwritable},
+    };
+    for (const auto& [what, prepare] : cases) {
+        SCOPED_TRACE(what);
+        testing::TempDir temp;
+        testing::ScopedEnv xdg("XDG_DATA_HOME", prepare(temp.path()).string());
+        std::vector<std::string> messages;
+        SetErrorSink([&](std::string_view m) { messages.emplace_back(m); });
+        EXPECT_FALSE(ConnectCSP());
+        SetErrorSink({});
+        EXPECT_FALSE(IsConnected());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0],
+                  "Error during CryptAcquireContext for a new key container.\r\n"
+                  "A container with this name probably already exists.");
+    }
+}
+
+TEST(KeyStore, MissingHomeIsCreatedPrivate) {
+    testing::TempDir temp;
+    const auto home = temp.path() / "not" / "there";
+    testing::ScopedEnv xdg("XDG_DATA_HOME", home.string());
+    EXPECT_TRUE(ConnectCSP());
+    DisconnectCSP();
+    struct stat info {};
+    ASSERT_EQ(::stat(home.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(KeyStore, FollowsXdgDataHomeAndFallsBackToHome) {
+    {
+        testing::ScopedEnv xdg("XDG_DATA_HOME", "/data/home");
+        EXPECT_EQ(KeyStoreDirectory(), std::filesystem::path("/data/home/quendavir/keys"));
+    }
+    testing::ScopedEnv xdg("XDG_DATA_HOME", "relative/is/ignored");
+    testing::ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(KeyStoreDirectory(), std::filesystem::path("/home/someone/.local/share/quendavir/keys"));
+}
+
+}  // namespace
+}  // namespace quendavir
