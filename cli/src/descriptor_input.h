@@ -1,0 +1,25 @@
+// A stream buffer that reads a file descriptor and reports why a read failed:
+// std::cin loses the error number, and an interrupted read must be told apart
+// from the end of the input.
+#pragma once
+
+#include <array>
+#include <streambuf>
+
+namespace quendavir::cli {
+
+class DescriptorInputBuffer : public std::streambuf {
+public:
+    explicit DescriptorInputBuffer(int fd) : fd_(fd) {}
+
+protected:
+    // Throws std::system_error with the read's errno; the istream turns it into
+    // badbit and, when asked to, passes it on.
+    int_type underflow() override;
+
+private:
+    int fd_;
+    std::array<char, 65536> buffer_{};
+};
+
+}  // namespace quendavir::cli

@@ -1,0 +1,90 @@
+#include "terminal_prompt.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "exit_status.h"
+
+namespace quendavir::cli {
+namespace {
+
+class Terminal {
+public:
+    Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            throw Failure(ExitStatus::InputOutput, std::string("cannot open the terminal to ask the password (") +
+                                                       std::strerror(errno) +
+                                                       "); use --password-file, --password-env or --password-fd");
+    }
+    ~Terminal() { ::close(fd_); }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    int fd() const { return fd_; }
+
+    void write(const std::string& text) const {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
+            if (wrote < 0 && errno == EINTR) throw Cancelled();
+            if (wrote < 0) throw Failure(ExitStatus::InputOutput, "cannot write to the terminal");
+            done += static_cast<std::size_t>(wrote);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+// Turns echo off for its lifetime; the settings it found come back on every
+// way out of the scope.
+class EchoOff {
+public:
+    explicit EchoOff(const Terminal& terminal) : fd_(terminal.fd()) {
+        if (::tcgetattr(fd_, &saved_) != 0)
+            throw Failure(ExitStatus::InputOutput, "cannot read the terminal's settings");
+        termios quiet = saved_;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;  // the Enter key still moves to the next line
+        if (::tcsetattr(fd_, TCSAFLUSH, &quiet) != 0)
+            throw Failure(ExitStatus::InputOutput, "cannot turn off the terminal's echo");
+    }
+    ~EchoOff() {
+        // Retried: a second Ctrl+C must not leave the terminal silent.
+        while (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0 && errno == EINTR) {
+        }
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    int fd_;
+    termios saved_{};
+};
+
+}  // namespace
+
+std::string PromptOnTerminal(const std::string& prompt) {
+    Terminal terminal;
+    terminal.write(prompt);
+    std::string line;
+    {
+        EchoOff echoOff(terminal);
+        for (char byte;;) {
+            const ssize_t got = ::read(terminal.fd(), &byte, 1);
+            if (got < 0 && errno == EINTR) {
+                throw Cancelled();
+            }
+            if (got < 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
+            if (got == 0 || byte == '\n') break;
+            line += byte;
+        }
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+}  // namespace quendavir::cli
