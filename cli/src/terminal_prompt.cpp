@@ -49,12 +49,15 @@ public:
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;  // the Enter key still moves to the next line
+        // TCSAFLUSH: keys typed before the prompt showed are not the password.
         if (::tcsetattr(fd_, TCSAFLUSH, &quiet) != 0)
             throw Failure(ExitStatus::InputOutput, "cannot turn off the terminal's echo");
     }
     ~EchoOff() {
         // Retried: a second Ctrl+C must not leave the terminal silent.
-        while (::tcsetattr(fd_, TCSAFLUSH, &saved_) != 0 && errno == EINTR) {
+        // TCSANOW: what was typed after the Enter key (say, the repeated
+        // password) stays for the next read.
+        while (::tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
         }
     }
     EchoOff(const EchoOff&) = delete;
@@ -69,10 +72,11 @@ private:
 
 std::string PromptOnTerminal(const std::string& prompt) {
     Terminal terminal;
-    terminal.write(prompt);
     std::string line;
     {
+        // Echo goes off before the prompt shows, so no key typed after it is echoed or dropped.
         EchoOff echoOff(terminal);
+        terminal.write(prompt);
         for (char byte;;) {
             const ssize_t got = ::read(terminal.fd(), &byte, 1);
             if (got < 0 && errno == EINTR) {
