@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     DescriptorInputBuffer stdinBuffer(STDIN_FILENO);
     std::istream in(&stdinBuffer);
     Io io{.in = in, .out = std::cout, .err = std::cerr};
+    io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     io.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     io.environment = [](const std::string& name) -> std::optional<std::string> {

@@ -15,8 +15,9 @@ struct Io {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    // Whether out and err reach a terminal: a terminal gets no control
+    // Whether the streams are terminals: a terminal gets no control
     // characters on out, and progress lines on err.
+    bool inIsTerminal = false;  // then the user is told how to end the text
     bool outIsTerminal = false;
     bool errIsTerminal = false;
     // The value of an environment variable, or nothing when it is unset.

@@ -129,7 +129,10 @@ int encodeOrDecode(const Options& options, Io& io) {
     std::optional<std::string> inputBytes;
     if (options.input) inputBytes = ReadFile(*options.input);
     const std::u16string password = ObtainPassword(options.password, options.command, io);
-    if (!inputBytes) inputBytes = ReadStream(io.in, "standard input");
+    if (!inputBytes) {
+        if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
+        inputBytes = ReadStream(io.in, "standard input");
+    }
     checkStop(io);
     const std::u16string input =
         decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input"));
