@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     CancelOnSignal cancel;
-    DescriptorInputBuffer stdinBuffer(STDIN_FILENO);
+    DescriptorInputBuffer stdinBuffer(STDIN_FILENO, cancel.token());
     std::istream in(&stdinBuffer);
     Io io{.in = in, .out = std::cout, .err = std::cerr};
     io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         const char* value = std::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
     };
-    io.askPassword = PromptOnTerminal;
+    io.askPassword = [stop = cancel.token()](const std::string& prompt) { return PromptOnTerminal(prompt, stop); };
     io.stop = cancel.token();
 
     const std::vector<std::string> args(argv + 1, argv + argc);

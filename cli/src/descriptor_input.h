@@ -4,21 +4,23 @@
 #pragma once
 
 #include <array>
+#include <stop_token>
 #include <streambuf>
 
 namespace quendavir::cli {
 
 class DescriptorInputBuffer : public std::streambuf {
 public:
-    explicit DescriptorInputBuffer(int fd) : fd_(fd) {}
+    DescriptorInputBuffer(int fd, std::stop_token stop) : fd_(fd), stop_(std::move(stop)) {}
 
 protected:
-    // Throws std::system_error with the read's errno; the istream turns it into
-    // badbit and, when asked to, passes it on.
+    // Throws std::system_error with the read's errno (EINTR after a stop
+    // request); the istream turns it into badbit and, when asked to, passes it on.
     int_type underflow() override;
 
 private:
     int fd_;
+    std::stop_token stop_;
     std::array<char, 65536> buffer_{};
 };
 

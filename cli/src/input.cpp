@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "exit_status.h"
+#include "wait_readable.h"
 
 namespace quendavir::cli {
 namespace {
@@ -40,11 +41,12 @@ int openForReading(const std::string& path) {
 
 }  // namespace
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path, const std::stop_token& stop) {
     const FileDescriptor file(openForReading(path));
     std::string data;
     char buffer[65536];
     for (;;) {
+        if (const int error = WaitReadable(file.get(), stop)) readFailure(path, error);
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0) readFailure(path, errno);
         if (got == 0) return data;
@@ -74,10 +76,11 @@ std::string ReadStream(std::istream& in, const std::string& what) {
     return data;
 }
 
-std::string ReadFirstLine(int fd, const std::string& what) {
+std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token& stop) {
     std::string line;
     // One byte at a time: whatever follows the line is not ours to consume.
     for (char byte;;) {
+        if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
         const ssize_t got = ::read(fd, &byte, 1);
         if (got < 0) readFailure(what, errno);
         if (got == 0 || byte == '\n') break;
@@ -87,9 +90,9 @@ std::string ReadFirstLine(int fd, const std::string& what) {
     return line;
 }
 
-std::string ReadFirstLineOfFile(const std::string& path) {
+std::string ReadFirstLineOfFile(const std::string& path, const std::stop_token& stop) {
     const FileDescriptor file(openForReading(path));
-    return ReadFirstLine(file.get(), "password file " + path);
+    return ReadFirstLine(file.get(), "password file " + path, stop);
 }
 
 }  // namespace quendavir::cli

@@ -4,15 +4,16 @@
 #pragma once
 
 #include <istream>
+#include <stop_token>
 #include <string>
 
 namespace quendavir::cli {
 
-std::string ReadFile(const std::string& path);
+std::string ReadFile(const std::string& path, const std::stop_token& stop);
 std::string ReadStream(std::istream& in, const std::string& what);
 // Reads up to the first LF and returns the line without its line break (LF or
 // CR LF). Reads no further than that LF, so the rest stays for other readers.
-std::string ReadFirstLine(int fd, const std::string& what);
-std::string ReadFirstLineOfFile(const std::string& path);
+std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token& stop);
+std::string ReadFirstLineOfFile(const std::string& path, const std::stop_token& stop);
 
 }  // namespace quendavir::cli

@@ -23,14 +23,15 @@ struct ReadSource {
     const Io& io;
 
     std::string operator()(const PasswordFromTerminal&) const { return askOnTerminal(command, io); }
-    std::string operator()(const PasswordFromFile& file) const { return ReadFirstLineOfFile(file.path); }
+    std::string operator()(const PasswordFromFile& file) const { return ReadFirstLineOfFile(file.path, io.stop); }
     std::string operator()(const PasswordFromEnvironment& variable) const {
         auto value = io.environment ? io.environment(variable.name) : std::nullopt;
         if (!value) throw Failure(ExitStatus::Usage, "--password-env: the variable " + variable.name + " is not set");
         return *value;
     }
     std::string operator()(const PasswordFromDescriptor& descriptor) const {
-        return ReadFirstLine(descriptor.fd, "the password from file descriptor " + std::to_string(descriptor.fd));
+        return ReadFirstLine(descriptor.fd, "the password from file descriptor " + std::to_string(descriptor.fd),
+                            io.stop);
     }
 };
 

@@ -127,7 +127,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     // A named input is read first, so that a missing file is reported before
     // the user types a password.
     std::optional<std::string> inputBytes;
-    if (options.input) inputBytes = ReadFile(*options.input);
+    if (options.input) inputBytes = ReadFile(*options.input, io.stop);
     const std::u16string password = ObtainPassword(options.password, options.command, io);
     if (!inputBytes) {
         if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;

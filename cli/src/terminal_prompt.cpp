@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "wait_readable.h"
 
 namespace quendavir::cli {
 namespace {
@@ -70,7 +71,7 @@ private:
 
 }  // namespace
 
-std::string PromptOnTerminal(const std::string& prompt) {
+std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& stop) {
     Terminal terminal;
     std::string line;
     {
@@ -78,6 +79,9 @@ std::string PromptOnTerminal(const std::string& prompt) {
         EchoOff echoOff(terminal);
         terminal.write(prompt);
         for (char byte;;) {
+            const int waited = WaitReadable(terminal.fd(), stop);
+            if (waited == EINTR) throw Cancelled();
+            if (waited != 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
             const ssize_t got = ::read(terminal.fd(), &byte, 1);
             if (got < 0 && errno == EINTR) {
                 throw Cancelled();

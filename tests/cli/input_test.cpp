@@ -20,7 +20,7 @@ TEST(DescriptorInput, ReadsEverythingAndReportsReadErrors) {
     const std::string text(100000, 'a');  // more than one buffer, in pieces
     std::string read;
     {
-        DescriptorInputBuffer buffer(fds[0]);
+        DescriptorInputBuffer buffer(fds[0], {});
         std::istream in(&buffer);
         std::thread writer([&] {
             for (std::size_t i = 0; i < text.size(); i += 7000)
@@ -36,7 +36,7 @@ TEST(DescriptorInput, ReadsEverythingAndReportsReadErrors) {
     // A directory opens but cannot be read: EISDIR.
     const int directory = ::open("/", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
-    DescriptorInputBuffer buffer(directory);
+    DescriptorInputBuffer buffer(directory, {});
     std::istream in(&buffer);
     try {
         ReadStream(in, "standard input");
@@ -46,6 +46,24 @@ TEST(DescriptorInput, ReadsEverythingAndReportsReadErrors) {
         EXPECT_STREQ(e.what(), "cannot read standard input: Is a directory");
     }
     ::close(directory);
+}
+
+// A stop request that comes while nothing arrives (or just before the read
+// started) ends the wait instead of leaving the tool hanging.
+TEST(DescriptorInput, StopRequestEndsAWaitingRead) {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::stop_source source;
+    std::jthread stopper([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        source.request_stop();
+    });
+    DescriptorInputBuffer buffer(fds[0], source.get_token());
+    std::istream in(&buffer);
+    EXPECT_THROW(ReadStream(in, "standard input"), Cancelled);
+    EXPECT_THROW(ReadFirstLine(fds[0], "the password", source.get_token()), Cancelled);
+    ::close(fds[0]);
+    ::close(fds[1]);
 }
 
 }  // namespace
