@@ -16,7 +16,7 @@ struct Rc4State {
 };
 
 // How many key schedules run interleaved.
-inline constexpr std::size_t kRc4Interleave = 4;
+inline constexpr std::size_t kRc4Interleave = 8;
 
 // The key schedule of `count` keys into `states`. Reads only the first
 // kRc4EffectiveKeyBytes of each key: DeriveRc4Key leaves the rest zero.

@@ -31,7 +31,7 @@ struct SharedSearch {
     std::stop_token stop;
 
     alignas(64) std::atomic<std::uint64_t> nextBlock{0};
-    alignas(64) std::atomic<std::uint32_t> best;  // limit while none passed
+    alignas(64) std::atomic<std::uint32_t> best{0};  // limit while none passed
     alignas(64) std::atomic<std::uint64_t> tried{0};
     std::atomic<bool> halted{false};  // stop requested, or a worker could not start
 
