@@ -202,7 +202,31 @@ void KeyStream64(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// Sixteen scheduled keys against 1,000 random bytes, as in a failing batch:
+// the streams one at a time, or two side by side.
+void StreamChecks(benchmark::State& state, bool paired) {
+    detail::Rc4Key keys[detail::kMd5Lanes] = {};
+    for (std::size_t k = 0; k < detail::kMd5Lanes; ++k)
+        for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
+            keys[k][b] = static_cast<std::uint8_t>(k * 37 + b * 11 + 3);
+    detail::Rc4State fresh[detail::kMd5Lanes];
+    detail::ScheduleRc4Keys(keys, detail::kMd5Lanes, fresh);
+    const std::string data = SystemCodePage().encode(sampleText(1000));
+    detail::Rc4State states[detail::kMd5Lanes];
+    for (auto _ : state) {
+        std::copy(std::begin(fresh), std::end(fresh), std::begin(states));
+        if (paired) {
+            benchmark::DoNotOptimize(detail::FirstPassingKeyStream(states, detail::kMd5Lanes, data));
+        } else {
+            for (auto& s : states) benchmark::DoNotOptimize(detail::KeyStreamPasses(s, data));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(detail::kMd5Lanes));
+}
+
 void registerAll() {
+    benchmark::RegisterBenchmark("Kernel/streams_single", StreamChecks, false);
+    benchmark::RegisterBenchmark("Kernel/streams_paired", StreamChecks, true);
     benchmark::RegisterBenchmark("Kernel/md5/portable", Md5Kernel, detail::Md5LanesIsa::Portable);
     benchmark::RegisterBenchmark("Kernel/md5/avx2", Md5Kernel, detail::Md5LanesIsa::Avx2);
     benchmark::RegisterBenchmark("Kernel/md5/avx512", Md5Kernel, detail::Md5LanesIsa::Avx512);
@@ -224,14 +248,17 @@ void registerAll() {
     }
 }
 
-// Core clock from a chain of dependent additions, one per cycle.
+// Core clock from a chain of dependent additions, one per cycle, over this
+// thread's CPU time (so other load on the machine does not lower it).
 double measuredGigahertz() {
 #if defined(__x86_64__)
     constexpr long kLoops = 100'000'000;
     std::uint64_t x = 0;
     std::uint64_t one = 1;
     benchmark::DoNotOptimize(one);
-    const auto start = std::chrono::steady_clock::now();
+    timespec start{};
+    timespec end{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     for (long i = 0; i < kLoops; ++i) {
         // Register operands: some cores fold additions of small immediates.
         asm volatile(
@@ -240,44 +267,61 @@ double measuredGigahertz() {
             : "+r"(x)
             : "r"(one));
     }
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    return 10.0 * kLoops / seconds.count() / 1e9;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    const double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    return 10.0 * kLoops / seconds / 1e9;
 #else
     return 0;
 #endif
 }
 
-// Keeps every run's rate for the closing table.
+struct Rates {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Keeps every run's rates for the closing table.
 class RateCollector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> rates;
+    std::map<std::string, Rates> rates;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            auto it = run.counters.find("tries_per_second");
-            if (it != run.counters.end() && !run.error_occurred) rates[run.benchmark_name()] = it->second.value;
+            const auto wall = run.counters.find("tries_per_second");
+            const auto cpu = run.counters.find("tries_per_cpu_second");
+            if (wall != run.counters.end() && cpu != run.counters.end() && !run.error_occurred)
+                rates[run.benchmark_name()] = {wall->second.value, cpu->second.value};
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void printSummary(const std::map<std::string, double>& rates, double gigahertz) {
+void printSummary(const std::map<std::string, Rates>& rates, double gigahertz) {
     const std::string all = std::to_string(allThreads());
-    std::printf("\nCounters tried per second (core clock %.2f GHz, %s threads)\n", gigahertz, all.c_str());
-    std::printf("%6s %12s %12s %12s %12s %9s %9s %13s\n", "chars", "reference", "nettle 1t", "engine 1t",
-                ("engine " + all + "t").c_str(), "1t/ref", "all/ref", "cycles/try 1t");
+    auto get = [&](const std::string& prefix, std::size_t length, const std::string& threads) {
+        const auto it = rates.find(prefix + "/" + std::to_string(length) + "/" + threads + "/real_time");
+        return it == rates.end() ? Rates{} : it->second;
+    };
+    auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nCounters tried per second of wall time (%s hardware threads)\n", all.c_str());
+    std::printf("%6s %12s %12s %12s %12s %9s %9s\n", "chars", "reference", "nettle 1t", "engine 1t",
+                ("engine " + all + "t").c_str(), "1t/ref", "all/ref");
     for (std::size_t length : kLengths) {
-        const std::string n = std::to_string(length);
-        auto get = [&](const std::string& prefix, const std::string& threads) {
-            const auto it = rates.find(prefix + "/" + n + "/" + threads + "/real_time");
-            return it == rates.end() ? 0.0 : it->second;
-        };
-        const double ref = get("Reference", "1");
-        const double nettle = get("NettleLoop", "1");
-        const double one = get("Engine/best", "1");
-        const double many = get("Engine/best", all);
-        std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %8.1fx %8.1fx %13.0f\n", length, ref, nettle, one, many,
-                    ref > 0 ? one / ref : 0, ref > 0 ? many / ref : 0, one > 0 ? gigahertz * 1e9 / one : 0);
+        const double ref = get("Reference", length, "1").wall;
+        const double one = get("Engine/best", length, "1").wall;
+        const double many = get("Engine/best", length, all).wall;
+        std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %8.1fx %8.1fx\n", length, ref, get("NettleLoop", length, "1").wall,
+                    one, many, ratio(one, ref), ratio(many, ref));
+    }
+    std::printf("\nPer second of CPU time summed over threads; cycles per try at %.2f GHz\n", gigahertz);
+    std::printf("%6s %12s %12s %12s %12s %12s %12s\n", "chars", "reference", "nettle 1t", "engine 1t",
+                ("engine " + all + "t").c_str(), "cycles ref", "cycles eng");
+    for (std::size_t length : kLengths) {
+        const double ref = get("Reference", length, "1").cpu;
+        const double one = get("Engine/best", length, "1").cpu;
+        std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", length, ref, get("NettleLoop", length, "1").cpu,
+                    one, get("Engine/best", length, all).cpu, ratio(gigahertz * 1e9, ref), ratio(gigahertz * 1e9, one));
     }
 }
 

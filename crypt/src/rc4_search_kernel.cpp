@@ -57,14 +57,20 @@ void ScheduleRc4Keys(const Rc4Key* keys, std::size_t count, Rc4State* states) no
     for (; k < count; ++k) scheduleGroup<1>(keys + k, states + k);
 }
 
-bool KeyStreamPasses(Rc4State& state, std::string_view data) noexcept {
-    if (data.empty()) return true;
-    std::uint8_t* s = state.s;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+namespace {
+
+// A key stream being checked against the data, resumable.
+struct StreamCheck {
+    std::uint8_t* s;
     unsigned i = 1;
     unsigned j = 0;
-    unsigned a = s[1];
-    for (std::size_t k = 0; k < data.size(); ++k) {
+    unsigned a;  // s[i], read ahead
+
+    explicit StreamCheck(Rc4State& state) : s(state.s), a(state.s[1]) {}
+
+    // One key-stream byte against one data byte; false when their XOR is
+    // forbidden.
+    inline bool step(std::uint8_t data) noexcept {
         // The next position is read before this step's stores, so the
         // processor need not guess whether they hit it; the one case where
         // they do is fixed below.
@@ -74,15 +80,52 @@ bool KeyStreamPasses(Rc4State& state, std::string_view data) noexcept {
         const unsigned b = s[j];
         s[i] = static_cast<std::uint8_t>(b);
         s[j] = static_cast<std::uint8_t>(a);
-        const unsigned cipher = s[(a + b) & 0xffu] ^ bytes[k];
-        // Bits 0, 9, 10 and 13: NUL, TAB, LF, CR. Computed without a branch
-        // on the random cipher byte; only a forbidden byte branches.
-        if ((0x2601u >> (cipher & 15u)) & (cipher < 16u)) return false;
+        const unsigned cipher = s[(a + b) & 0xffu] ^ data;
         if (__builtin_expect(j == iNext, 0)) aNext = a;
         a = aNext;
         i = iNext;
+        // Bits 0, 9, 10 and 13: NUL, TAB, LF, CR. Computed without a branch
+        // on the random cipher byte; only the caller's exit branches.
+        return !((0x2601u >> (cipher & 15u)) & (cipher < 16u));
     }
-    return true;
+
+    bool rest(const std::uint8_t* data, std::size_t from, std::size_t size) noexcept {
+        for (std::size_t k = from; k < size; ++k)
+            if (!step(data[k])) return false;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool KeyStreamPasses(Rc4State& state, std::string_view data) noexcept {
+    StreamCheck check(state);
+    return check.rest(reinterpret_cast<const std::uint8_t*>(data.data()), 0, data.size());
+}
+
+std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, std::string_view data) noexcept {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const std::size_t size = data.size();
+    std::size_t k = 0;
+    // Two streams side by side, each a chain of dependent loads, until one
+    // fails; the other goes on alone.
+    for (; k + 2 <= count; k += 2) {
+        StreamCheck first(states[k]);
+        StreamCheck second(states[k + 1]);
+        std::size_t n = 0;
+        bool firstClean = true;
+        bool secondClean = true;
+        for (; n < size; ++n) {
+            firstClean = first.step(bytes[n]);
+            secondClean = second.step(bytes[n]);
+            if (!(firstClean & secondClean)) break;
+        }
+        if (firstClean && first.rest(bytes, n + 1, size)) return k;
+        if (secondClean && second.rest(bytes, n + 1, size)) return k + 1;
+    }
+    for (; k < count; ++k)
+        if (KeyStreamPasses(states[k], data)) return k;
+    return count;
 }
 
 void KeyStream(Rc4State& state, std::uint8_t* out, std::size_t size) noexcept {

@@ -26,6 +26,10 @@ void ScheduleRc4Keys(const Rc4Key* keys, std::size_t count, Rc4State* states) no
 // Consumes the state.
 bool KeyStreamPasses(Rc4State& state, std::string_view data) noexcept;
 
+// The index of the first state whose key stream passes, `count` when none
+// does. Consumes the states.
+std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, std::string_view data) noexcept;
+
 // The first `size` key-stream bytes; consumes the state. For tests.
 void KeyStream(Rc4State& state, std::uint8_t* out, std::size_t size) noexcept;
 

@@ -75,12 +75,11 @@ public:
             keyTexts_.hash(shared_.kernel);
             for (std::size_t lane = 0; lane < lanes; ++lane) keys_[lane] = DeriveRc4Key(keyTexts_.digest(lane));
             ScheduleRc4Keys(keys_, lanes, states_);
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                if (KeyStreamPasses(states_[lane], shared_.data)) {
-                    shared_.tried.fetch_add(lane + 1, std::memory_order_relaxed);
-                    shared_.offer(first + static_cast<std::uint32_t>(lane));
-                    return;
-                }
+            const std::size_t passing = FirstPassingKeyStream(states_, lanes, shared_.data);
+            if (passing < lanes) {
+                shared_.tried.fetch_add(passing + 1, std::memory_order_relaxed);
+                shared_.offer(first + static_cast<std::uint32_t>(passing));
+                return;
             }
             shared_.tried.fetch_add(lanes, std::memory_order_relaxed);
             first += static_cast<std::uint32_t>(lanes);

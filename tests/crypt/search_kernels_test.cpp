@@ -146,6 +146,33 @@ TEST(SearchKernels, EarlyExitAgreesWithTheWholeCipherText) {
     EXPECT_GT(failed, 100);
 }
 
+// Streams checked two at a time give the same first passing key as one at a
+// time, whichever of the pair fails first.
+TEST(SearchKernels, PairedStreamsFindTheSameFirstPassingKey) {
+    std::mt19937 rng(9);
+    int found = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t count = 1 + rng() % 16;
+        std::vector<Rc4Key> keys(count);
+        for (auto& key : keys) {
+            Md5Digest digest;
+            for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+            key = DeriveRc4Key(digest);
+        }
+        const std::string data = randomBytes(rng, rng() % 300);
+        std::vector<Rc4State> states(count);
+        ScheduleRc4Keys(keys.data(), count, states.data());
+        std::vector<Rc4State> copies = states;
+        std::size_t expected = count;
+        for (std::size_t k = 0; k < count && expected == count; ++k)
+            if (KeyStreamPasses(copies[k], data)) expected = k;
+        ASSERT_EQ(FirstPassingKeyStream(states.data(), count, data), expected) << "round " << round;
+        found += expected < count;
+    }
+    EXPECT_GT(found, 200);
+    EXPECT_LT(found, 1800);
+}
+
 TEST(SearchKernels, DecimalCounterStepsLikeFormatting) {
     for (std::uint32_t start : {0u, 5u, 95u, 990u, 99'990u, 9'999'990u, 99'999'900u}) {
         DecimalCounter counter(start);
