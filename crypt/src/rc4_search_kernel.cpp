@@ -1,6 +1,7 @@
 #include "rc4_search_kernel.h"
 
 #include <cstring>
+#include <utility>
 
 namespace quendavir::detail {
 namespace {
@@ -18,35 +19,44 @@ static_assert(kRc4EffectiveKeyBytes == 5 && kRc4KeySize == 16,
 
 static_assert(sizeof(Rc4State) == 256, "states lie back to back, 256 bytes apart");
 
+// One schedule step at position p for G keys, each of whose states lies
+// 256 bytes after the previous one: j += s[p] + key byte; swap s[p], s[j].
+template <std::size_t... G>
+inline __attribute__((always_inline)) void scheduleStep(std::uint8_t* base, unsigned p, unsigned* j,
+                                                        const unsigned* keyByte, std::index_sequence<G...>) noexcept {
+    (
+        [&] {
+            std::uint8_t* s = base + G * 256;
+            const unsigned si = s[p];
+            j[G] = (j[G] + si + keyByte[G]) & 0xffu;
+            s[p] = s[j[G]];
+            s[j[G]] = static_cast<std::uint8_t>(si);
+        }(),
+        ...);
+}
+
 // G schedules in lock step: each step of one key waits for its previous step
 // through memory, so interleaving keeps the load and store ports busy. The
 // states are addressed from one base pointer with constant offsets, which
-// leaves registers for the G indices j.
+// leaves registers for the G indices j. Eight beat two, four and sixteen in
+// the benchmark on this machine.
 template <std::size_t G>
 inline void scheduleGroup(const Rc4Key* keys, Rc4State* states) noexcept {
-    std::uint8_t key[G][kRc4EffectiveKeyBytes];
-    unsigned j[G];
+    unsigned keyBytes[kRc4EffectiveKeyBytes][G];
+    unsigned zero[G] = {};
+    unsigned j[G] = {};
     for (std::size_t g = 0; g < G; ++g) {
-        std::memcpy(key[g], keys[g].data(), kRc4EffectiveKeyBytes);
+        for (std::size_t b = 0; b < kRc4EffectiveKeyBytes; ++b) keyBytes[b][g] = keys[g][b];
         std::memcpy(states[g].s, kIdentity.s, sizeof kIdentity.s);
-        j[g] = 0;
     }
     auto* base = reinterpret_cast<std::uint8_t*>(states);
+    constexpr auto lanes = std::make_index_sequence<G>{};
     for (unsigned i = 0; i < 256; i += kRc4KeySize) {
-#pragma GCC unroll 16
-        for (unsigned r = 0; r < kRc4KeySize; ++r) {
-#pragma GCC unroll 16
-            for (std::size_t g = 0; g < G; ++g) {
-                std::uint8_t* s = base + g * 256;
-                const std::uint8_t si = s[i + r];
-                // Key bytes 5..15 are zero and add nothing.
-                j[g] = (j[g] + si + (r < kRc4EffectiveKeyBytes ? key[g][r] : 0u)) & 0xffu;
-                s[i + r] = s[j[g]];
-                s[j[g]] = si;
-            }
-        }
+        for (unsigned r = 0; r < kRc4EffectiveKeyBytes; ++r) scheduleStep(base, i + r, j, keyBytes[r], lanes);
+        // Key bytes 5..15 are zero and add nothing.
+        for (unsigned r = kRc4EffectiveKeyBytes; r < kRc4KeySize; ++r) scheduleStep(base, i + r, j, zero, lanes);
     }
-    std::memset(key, 0, sizeof key);
+    WipeMemory(keyBytes, sizeof keyBytes);
 }
 
 }  // namespace
