@@ -33,6 +33,14 @@ void KeyTextLanes::setDigitCount(std::size_t digitCount) noexcept {
     std::uint64_t bits = (passwordLength_ + digitCount) * 8;
     for (std::size_t i = 0; i < 8; ++i, bits >>= 8)
         bytes[blocks_ * kMd5BlockBytes - 8 + i] = static_cast<std::uint8_t>(bits);
+    // Where digit k of lane 0 lies in words_; lane l is 4 * l bytes further.
+    // Words are little-endian: byte i of a word is its i-th byte in memory.
+    for (std::size_t k = 0; k < digitCount; ++k) {
+        const std::size_t position = tail_.size() + k;
+        const std::size_t block = position / kMd5BlockBytes;
+        const std::size_t word = position % kMd5BlockBytes / 4;
+        digitOffsets_[k] = ((block * kMd5BlockWords + word) * kMd5Lanes) * 4 + position % 4;
+    }
     for (std::size_t block = 0; block < blocks_; ++block) {
         for (std::size_t w = 0; w < kMd5BlockWords; ++w) {
             const std::uint8_t* p = bytes + block * kMd5BlockBytes + 4 * w;
@@ -44,15 +52,8 @@ void KeyTextLanes::setDigitCount(std::size_t digitCount) noexcept {
 }
 
 void KeyTextLanes::setLane(std::size_t lane, const char* digits) noexcept {
-    auto* base = reinterpret_cast<std::uint8_t*>(words_);
-    for (std::size_t k = 0; k < digitCount_; ++k) {
-        const std::size_t position = tail_.size() + k;
-        const std::size_t block = position / kMd5BlockBytes;
-        const std::size_t word = position % kMd5BlockBytes / 4;
-        // Words are little-endian: byte i of a word is its i-th byte in memory.
-        base[((block * kMd5BlockWords + word) * kMd5Lanes + lane) * 4 + position % 4] =
-            static_cast<std::uint8_t>(digits[k]);
-    }
+    auto* base = reinterpret_cast<std::uint8_t*>(words_) + lane * 4;
+    for (std::size_t k = 0; k < digitCount_; ++k) base[digitOffsets_[k]] = static_cast<std::uint8_t>(digits[k]);
 }
 
 void KeyTextLanes::hash(Md5LanesKernel kernel) noexcept {

@@ -24,7 +24,7 @@ public:
     // digits: the password's last partial block, the padding and the length.
     void setDigitCount(std::size_t digitCount) noexcept;
     std::size_t digitCount() const noexcept { return digitCount_; }
-    // Writes one counter's digits (digitCount() of them) into a lane.
+    // Writes one counter's digits (digitCount() of them, at most 10) into a lane.
     void setLane(std::size_t lane, const char* digits) noexcept;
     // Hashes every lane's key text.
     void hash(Md5LanesKernel kernel) noexcept;
@@ -37,6 +37,7 @@ private:
     std::uint64_t passwordLength_;
     std::size_t digitCount_ = 0;
     std::size_t blocks_ = 0;  // 1 or 2 blocks left per key text
+    std::size_t digitOffsets_[10] = {};
     alignas(64) std::uint32_t words_[2][kMd5BlockWords * kMd5Lanes];
     alignas(64) std::uint32_t state_[4 * kMd5Lanes];
 };
