@@ -1,9 +1,6 @@
 #include "counter_search.h"
 
-#include <nettle/arcfour.h>
-#include <nettle/md5.h>
-
-#include "rc4_key.h"
+#include "search_engine.h"
 
 namespace quendavir::detail {
 namespace {
@@ -38,45 +35,7 @@ void ProgressThrottle::finish(std::uint64_t tried) {
 
 std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
                          std::int32_t limit) {
-    ProgressThrottle progress(control);
-    std::string keyText;
-    for (std::int32_t counter = 0; counter < limit; ++counter) {
-        if (counter % kCheckEvery == 0) {
-            if (control.stop.stop_requested()) throw SearchCancelled();
-            progress.update(static_cast<std::uint64_t>(counter));
-        }
-        keyText.assign(password);
-        keyText += CounterDigits(counter);
-        md5_ctx md5;
-        md5_init(&md5);
-        md5_update(&md5, keyText.size(), reinterpret_cast<const std::uint8_t*>(keyText.data()));
-        Md5Digest digest;
-        md5_digest(&md5, digest.size(), digest.data());
-        Rc4Key key = DeriveRc4Key(digest);
-        arcfour_ctx rc4;
-        arcfour_set_key(&rc4, key.size(), key.data());
-        bool clean = true;
-        for (char byte : data) {
-            std::uint8_t stream;
-            const std::uint8_t zero = 0;
-            arcfour_crypt(&rc4, 1, &stream, &zero);
-            if (IsForbiddenByte(static_cast<std::uint8_t>(stream ^ static_cast<std::uint8_t>(byte)))) {
-                clean = false;
-                break;
-            }
-        }
-        Wipe(digest);
-        Wipe(key);
-        Wipe(rc4);
-        if (clean) {
-            WipeMemory(keyText.data(), keyText.size());
-            progress.finish(static_cast<std::uint64_t>(counter) + 1);
-            return counter;
-        }
-    }
-    WipeMemory(keyText.data(), keyText.size());
-    progress.finish(static_cast<std::uint64_t>(limit));
-    throw ConversionError();
+    return SearchCounters(password, data, control, limit, BestMd5LanesIsa());
 }
 
 std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password,

@@ -1,9 +1,12 @@
-// The search engine against the straight search, its progress and its stop.
+// The search engine against the straight search, its thread counts, kernels,
+// progress and stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "counter_search.h"
+#include "search_engine.h"
 #include "test_support.h"
 
 namespace quendavir {
@@ -20,36 +23,106 @@ std::u16string sampleText(std::size_t length, unsigned seed) {
     return text;
 }
 
-TEST(CounterSearch, EngineAgreesWithTheStraightSearch) {
-    Connected connected;
-    const std::pair<std::u16string, std::u16string> cases[] = {
+struct SearchCase {
+    std::u16string data;
+    std::u16string password;
+};
+
+// Empty texts and passwords, passwords around the 55- and 64-byte MD5 block
+// limits and beyond two blocks, and the known answers whose counters run to
+// tens of thousands.
+std::vector<SearchCase> searchCases() {
+    std::vector<SearchCase> cases = {
         {u"", u""},
         {u"x", u""},
         {u"", u"password"},
         {sampleText(50, 1), u"pw"},
         {sampleText(300, 2), u"\u00e9t\u00e9"},
         {sampleText(500, 3), u"a much longer password!"},
-        {std::u16string(200, u'\r'), u"breaks"},
+        {sampleText(250, 6), std::u16string(55, u'p')},
+        {sampleText(250, 7), std::u16string(60, u'q')},
+        {sampleText(250, 8), std::u16string(64, u'r')},
+        {sampleText(250, 9), std::u16string(130, u's')},
     };
-    for (const auto& [data, password] : cases) {
-        SCOPED_TRACE(data.size());
-        const std::string bytes = SystemCodePage().encode(data);
-        const std::string pw = SystemCodePage().encode(password, TextRole::Password);
-        EXPECT_EQ(detail::FindCounter(pw, bytes, {}), detail::ReferenceFindCounter(data, password, {}));
+    for (const auto& v : testing::LoadVectors("envelope.jsonl")) {
+        if (v.at("counter").get<int>() >= 1000) cases.push_back({testing::Text(v, "data"), testing::Text(v, "password")});
+    }
+    return cases;
+}
+
+std::string bytes(const std::u16string& text, TextRole role = TextRole::Data) {
+    return SystemCodePage().encode(text, role);
+}
+
+std::int32_t engine(const SearchCase& c, unsigned threads, detail::Md5LanesIsa isa = detail::BestMd5LanesIsa()) {
+    SearchControl control;
+    control.threads = threads;
+    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit, isa);
+}
+
+TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
+    Connected connected;
+    const auto cases = searchCases();
+    ASSERT_GE(cases.size(), 13u);  // the long known answers are among them
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.password) + " / " + std::to_string(c.data.size()));
+        const std::int32_t expected = detail::ReferenceFindCounter(c.data, c.password, {});
+        EXPECT_EQ(detail::FindCounter(bytes(c.password, TextRole::Password), bytes(c.data), {}), expected);
+        for (unsigned threads : {1u, 2u, 3u, 8u}) EXPECT_EQ(engine(c, threads), expected) << threads << " threads";
+    }
+}
+
+TEST(CounterSearch, EveryMd5KernelFindsTheSameCounter) {
+    const auto cases = searchCases();
+    for (auto isa : {detail::Md5LanesIsa::Portable, detail::Md5LanesIsa::Avx2, detail::Md5LanesIsa::Avx512}) {
+        if (!detail::Supports(isa)) continue;
+        for (const auto& c : cases) EXPECT_EQ(engine(c, 2, isa), engine(c, 1, detail::Md5LanesIsa::Portable));
     }
 }
 
 TEST(CounterSearch, ExhaustedSearchRaisesConversionError) {
     Connected connected;
-    // 4,000 bytes pass with chance (252/256)^4000, about 1e-27: no counter below 50 does.
+    // 4,000 bytes pass with chance (252/256)^4000, about 1e-27: no counter below the limits does.
     const std::u16string data = sampleText(4000, 4);
-    const std::string bytes = SystemCodePage().encode(data);
-    std::uint64_t last = 0;
-    SearchControl control;
-    control.progress = [&](std::uint64_t tried) { last = tried; };
-    EXPECT_THROW(detail::FindCounter("pw", bytes, control, 50), ConversionError);
-    EXPECT_EQ(last, 50u);
+    for (std::int32_t limit : {50, 20'000}) {
+        for (unsigned threads : {1u, 2u}) {
+            std::uint64_t last = 0;
+            SearchControl control;
+            control.threads = threads;
+            control.progress = [&](std::uint64_t tried) { last = tried; };
+            EXPECT_THROW(detail::FindCounter("pw", bytes(data), control, limit), ConversionError);
+            EXPECT_EQ(last, static_cast<std::uint64_t>(limit));  // every counter, each once
+        }
+    }
     EXPECT_THROW(detail::ReferenceFindCounter(data, u"pw", {}, 50), ConversionError);
+}
+
+// Progress comes from one thread at a time, never falls, and ends at the
+// number of counters tried: exactly the winner + 1 with one thread, at least
+// that with more.
+TEST(CounterSearch, ProgressIsSerialMonotonicAndEndsAtTheTriedCount) {
+    const SearchCase c = searchCases().back();  // a long known answer
+    const std::int32_t expected = engine(c, 1);
+    for (unsigned threads : {1u, 2u, 4u}) {
+        std::vector<std::uint64_t> reports;
+        std::atomic<int> inside{0};
+        bool overlapped = false;
+        SearchControl control;
+        control.threads = threads;
+        control.progress = [&](std::uint64_t tried) {
+            if (inside.fetch_add(1) != 0) overlapped = true;
+            reports.push_back(tried);
+            inside.fetch_sub(1);
+        };
+        EXPECT_EQ(detail::FindCounter(bytes(c.password, TextRole::Password), bytes(c.data), control), expected);
+        EXPECT_FALSE(overlapped);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+        if (threads == 1)
+            EXPECT_EQ(reports.back(), static_cast<std::uint64_t>(expected) + 1);
+        else
+            EXPECT_GE(reports.back(), static_cast<std::uint64_t>(expected) + 1);
+    }
 }
 
 TEST(CounterSearch, StopRequestCancelsALongSearchAndProgressRises) {
@@ -67,6 +140,21 @@ TEST(CounterSearch, StopRequestCancelsALongSearchAndProgressRises) {
     ASSERT_GE(reports.size(), 3u);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_GT(reports.back(), 0u);
+}
+
+TEST(CounterSearch, StopFromAnotherThreadEndsTheWorkers) {
+    const std::string data = bytes(sampleText(5000, 10));
+    for (unsigned threads : {1u, 2u, 4u}) {
+        std::stop_source stop;
+        SearchControl control;
+        control.stop = stop.get_token();
+        control.threads = threads;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            stop.request_stop();
+        });
+        EXPECT_THROW(detail::FindCounter("pw", data, control), SearchCancelled);
+    }
 }
 
 }  // namespace

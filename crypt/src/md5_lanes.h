@@ -1,0 +1,36 @@
+// MD5 compression over many key texts at once. Every lane starts from its own
+// chaining value and compresses its own 64-byte block; the blocks are laid
+// out word-major (word w of lane l at words[w * kMd5Lanes + l]) so that a SIMD
+// register loads one message word of every lane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quendavir::detail {
+
+inline constexpr std::size_t kMd5Lanes = 16;
+inline constexpr std::size_t kMd5BlockBytes = 64;
+inline constexpr std::size_t kMd5BlockWords = 16;
+inline constexpr std::uint32_t kMd5Initial[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+
+// state: 4 x kMd5Lanes words (A of every lane, then B, C, D), updated in place.
+// words: kMd5BlockWords x kMd5Lanes little-endian message words.
+using Md5LanesKernel = void (*)(std::uint32_t* state, const std::uint32_t* words) noexcept;
+
+enum class Md5LanesIsa { Portable, Avx2, Avx512 };
+
+// One block of one message, for the password's whole blocks.
+void Md5Compress(std::uint32_t state[4], const std::uint8_t block[kMd5BlockBytes]) noexcept;
+
+void Md5LanesPortable(std::uint32_t* state, const std::uint32_t* words) noexcept;
+void Md5LanesAvx2(std::uint32_t* state, const std::uint32_t* words) noexcept;
+void Md5LanesAvx512(std::uint32_t* state, const std::uint32_t* words) noexcept;
+
+// Whether this CPU (and its operating system) runs the kernel.
+bool Supports(Md5LanesIsa isa) noexcept;
+// The fastest kernel this CPU runs.
+Md5LanesIsa BestMd5LanesIsa() noexcept;
+Md5LanesKernel Md5LanesFor(Md5LanesIsa isa) noexcept;
+
+}  // namespace quendavir::detail

@@ -1,0 +1,191 @@
+// The search kernels against nettle: multi-lane MD5 of key texts, the RC4 key
+// schedule for derived keys, the early-exit key stream, the decimal counter.
+#include <gtest/gtest.h>
+#include <nettle/arcfour.h>
+#include <nettle/md5.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "counter_search.h"
+#include "decimal_counter.h"
+#include "key_text_lanes.h"
+#include "md5_lanes.h"
+#include "rc4_key.h"
+#include "rc4_search_kernel.h"
+
+namespace quendavir::detail {
+namespace {
+
+Md5Digest nettleMd5(const std::string& text) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+    Md5Digest digest;
+    md5_digest(&ctx, digest.size(), digest.data());
+    return digest;
+}
+
+std::vector<std::uint8_t> nettleKeyStream(const Rc4Key& key, std::size_t size) {
+    arcfour_ctx ctx;
+    arcfour_set_key(&ctx, key.size(), key.data());
+    std::vector<std::uint8_t> stream(size, 0);
+    arcfour_crypt(&ctx, size, stream.data(), stream.data());
+    return stream;
+}
+
+std::string randomBytes(std::mt19937& rng, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+    return bytes;
+}
+
+std::vector<Md5LanesIsa> supportedIsas() {
+    std::vector<Md5LanesIsa> isas;
+    for (auto isa : {Md5LanesIsa::Portable, Md5LanesIsa::Avx2, Md5LanesIsa::Avx512})
+        if (Supports(isa)) isas.push_back(isa);
+    return isas;
+}
+
+// Password lengths on both sides of 55 and 64 (one block or two for the last
+// part) and of 119 and 128 (a whole block hashed ahead), every digit count,
+// every lane.
+TEST(SearchKernels, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
+    std::mt19937 rng(7);
+    const std::uint32_t counters[] = {0, 7, 42, 999, 12345, 987654, 1234567, 99999998};
+    for (Md5LanesIsa isa : supportedIsas()) {
+        SCOPED_TRACE(static_cast<int>(isa));
+        for (std::size_t length = 0; length <= 140; ++length) {
+            const std::string password = randomBytes(rng, length);
+            KeyTextLanes lanes(password);
+            for (std::uint32_t first : counters) {
+                DecimalCounter counter(first);
+                lanes.setDigitCount(counter.size());
+                std::vector<std::string> texts;
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                    // Same digit count in every lane; counters past the digit
+                    // step would change it, so they repeat the first.
+                    DecimalCounter own(first + static_cast<std::uint32_t>(lane));
+                    if (own.size() != counter.size()) own.set(first);
+                    lanes.setLane(lane, own.digits());
+                    texts.push_back(password + std::string(own.digits(), own.size()));
+                }
+                lanes.hash(Md5LanesFor(isa));
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
+                    ASSERT_EQ(lanes.digest(lane), nettleMd5(texts[lane])) << "length " << length << " text lane " << lane;
+            }
+        }
+    }
+}
+
+TEST(SearchKernels, CompressionOfWholeBlocksMatchesNettle) {
+    // Md5Compress starts the key texts of long passwords; a padded single
+    // block compares it with a full nettle hash.
+    std::mt19937 rng(11);
+    for (int round = 0; round < 50; ++round) {
+        const std::string text = randomBytes(rng, rng() % 56);
+        std::uint8_t block[kMd5BlockBytes] = {};
+        std::copy(text.begin(), text.end(), block);
+        block[text.size()] = 0x80;
+        const std::uint64_t bits = text.size() * 8;
+        for (int i = 0; i < 8; ++i) block[56 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        std::uint32_t state[4] = {kMd5Initial[0], kMd5Initial[1], kMd5Initial[2], kMd5Initial[3]};
+        Md5Compress(state, block);
+        Md5Digest digest;
+        for (int w = 0; w < 4; ++w)
+            for (int i = 0; i < 4; ++i) digest[4 * w + i] = static_cast<std::uint8_t>(state[w] >> (8 * i));
+        EXPECT_EQ(digest, nettleMd5(text));
+    }
+}
+
+// Derived keys have 11 zero bytes; the schedule reads only the first five.
+// Counts of 1 to 17 cover full interleaved groups and the remainder.
+TEST(SearchKernels, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+    std::mt19937 rng(3);
+    for (std::size_t count = 1; count <= 17; ++count) {
+        std::vector<Rc4Key> keys;
+        for (std::size_t k = 0; k < count; ++k) {
+            Md5Digest digest;
+            for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+            if (k == 0) digest.fill(0);
+            if (k == 1) digest.fill(0xff);
+            keys.push_back(DeriveRc4Key(digest));
+        }
+        std::vector<Rc4State> states(count);
+        ScheduleRc4Keys(keys.data(), count, states.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint8_t stream[300];
+            KeyStream(states[k], stream, sizeof stream);
+            const auto expected = nettleKeyStream(keys[k], sizeof stream);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
+        }
+    }
+}
+
+// Short data passes often, long data rarely: both outcomes, at every length.
+TEST(SearchKernels, EarlyExitAgreesWithTheWholeCipherText) {
+    std::mt19937 rng(5);
+    int passed = 0;
+    int failed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        Md5Digest digest;
+        for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+        const Rc4Key key = DeriveRc4Key(digest);
+        const std::string data = randomBytes(rng, rng() % 400);
+        const auto stream = nettleKeyStream(key, data.size());
+        bool clean = true;
+        for (std::size_t i = 0; i < data.size(); ++i)
+            clean = clean && !IsForbiddenByte(static_cast<std::uint8_t>(stream[i] ^ static_cast<std::uint8_t>(data[i])));
+        Rc4State state;
+        ScheduleRc4Keys(&key, 1, &state);
+        ASSERT_EQ(KeyStreamPasses(state, data), clean) << "round " << round;
+        (clean ? passed : failed)++;
+    }
+    EXPECT_GT(passed, 100);
+    EXPECT_GT(failed, 100);
+}
+
+// Streams checked two at a time give the same first passing key as one at a
+// time, whichever of the pair fails first.
+TEST(SearchKernels, PairedStreamsFindTheSameFirstPassingKey) {
+    std::mt19937 rng(9);
+    int found = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const std::size_t count = 1 + rng() % 16;
+        std::vector<Rc4Key> keys(count);
+        for (auto& key : keys) {
+            Md5Digest digest;
+            for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+            key = DeriveRc4Key(digest);
+        }
+        const std::string data = randomBytes(rng, rng() % 300);
+        std::vector<Rc4State> states(count);
+        ScheduleRc4Keys(keys.data(), count, states.data());
+        std::vector<Rc4State> copies = states;
+        std::size_t expected = count;
+        for (std::size_t k = 0; k < count && expected == count; ++k)
+            if (KeyStreamPasses(copies[k], data)) expected = k;
+        ASSERT_EQ(FirstPassingKeyStream(states.data(), count, data), expected) << "round " << round;
+        found += expected < count;
+    }
+    EXPECT_GT(found, 200);
+    EXPECT_LT(found, 1800);
+}
+
+TEST(SearchKernels, DecimalCounterStepsLikeFormatting) {
+    for (std::uint32_t start : {0u, 5u, 95u, 990u, 99'990u, 9'999'990u, 99'999'900u}) {
+        DecimalCounter counter(start);
+        for (std::uint32_t value = start; value < start + 120; ++value) {
+            ASSERT_EQ(std::string(counter.digits(), counter.size()), std::to_string(value));
+            counter.increment();
+        }
+    }
+    EXPECT_EQ(NextDigitStep(0), 10u);
+    EXPECT_EQ(NextDigitStep(9), 10u);
+    EXPECT_EQ(NextDigitStep(10), 100u);
+    EXPECT_EQ(NextDigitStep(99'999'998), 100'000'000u);
+}
+
+}  // namespace
+}  // namespace quendavir::detail
