@@ -1,0 +1,76 @@
+#include "cancel_on_signal.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace quendavir::cli {
+namespace {
+
+volatile std::sig_atomic_t gSignalled = 0;
+int gWakeFd = -1;
+
+constexpr char kSignal = 's';
+constexpr char kQuit = 'q';
+
+extern "C" void onSignal(int) {
+    const int savedErrno = errno;
+    gSignalled = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(gWakeFd, &kSignal, 1);
+    errno = savedErrno;
+}
+
+void install(int signal, struct sigaction* old) {
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocked read must return
+    if (::sigaction(signal, &action, old) != 0) throw std::system_error(errno, std::generic_category(), "sigaction");
+}
+
+}  // namespace
+
+CancelOnSignal::CancelOnSignal() {
+    if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+    gWakeFd = pipe_[1];
+    // The watcher blocks both signals, so they reach the main thread, whose
+    // waiting read they interrupt.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+    watcher_ = std::thread([this] { watch(); });
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    install(SIGINT, &oldInterrupt_);
+    install(SIGTERM, &oldTerminate_);
+}
+
+CancelOnSignal::~CancelOnSignal() {
+    ::sigaction(SIGINT, &oldInterrupt_, nullptr);
+    ::sigaction(SIGTERM, &oldTerminate_, nullptr);
+    while (::write(pipe_[1], &kQuit, 1) < 0 && errno == EINTR) {
+    }
+    watcher_.join();
+    gWakeFd = -1;
+    ::close(pipe_[0]);
+    ::close(pipe_[1]);
+}
+
+bool CancelOnSignal::signalled() const noexcept {
+    return gSignalled != 0;
+}
+
+void CancelOnSignal::watch() {
+    for (char byte;;) {
+        const ssize_t got = ::read(pipe_[0], &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || byte == kQuit) return;
+        stop_.request_stop();
+    }
+}
+
+}  // namespace quendavir::cli

@@ -1,0 +1,36 @@
+// Ctrl+C and SIGTERM as a stop request.
+#pragma once
+
+#include <atomic>
+#include <csignal>
+#include <stop_token>
+#include <thread>
+
+namespace quendavir::cli {
+
+// While it lives, SIGINT and SIGTERM do not end the process: the handler only
+// notes the signal and wakes a watcher thread, which requests a stop on the
+// token (a stop request is not safe inside a signal handler). Interrupted
+// reads fail with EINTR instead of restarting, so a waiting prompt ends too.
+// One instance per process.
+class CancelOnSignal {
+public:
+    CancelOnSignal();
+    ~CancelOnSignal();
+    CancelOnSignal(const CancelOnSignal&) = delete;
+    CancelOnSignal& operator=(const CancelOnSignal&) = delete;
+
+    std::stop_token token() const { return stop_.get_token(); }
+    bool signalled() const noexcept;
+
+private:
+    void watch();
+
+    std::stop_source stop_;
+    int pipe_[2] = {-1, -1};
+    struct sigaction oldInterrupt_ {};
+    struct sigaction oldTerminate_ {};
+    std::thread watcher_;
+};
+
+}  // namespace quendavir::cli

@@ -1,0 +1,71 @@
+#include "help.h"
+
+namespace quendavir::cli {
+
+std::string HelpText() {
+    return R"(Usage: quendavir-cli encode [FILE] [-o OUT] [options]
+       quendavir-cli decode [FILE] [-o OUT] [options]
+
+Enciphers a text under a password into a one-line encoded text, or deciphers
+an encoded text back. The text comes from FILE (or standard input when FILE is
+absent or -) as UTF-8, and the result goes to OUT (or standard output) as UTF-8.
+
+encode  writes the encoded text followed by one newline (the newline is not
+        part of the encoded text). Line breaks are enciphered as they come.
+decode  drops CR, LF, TAB and NUL from its input first (an encoded text never
+        holds them, so a trailing newline or a wrapped line does no harm), and
+        writes the decoded text exactly, with nothing added.
+
+Options:
+  -o, --output OUT        write the result to OUT, atomically: a failed or
+                          cancelled run leaves no partial file and never
+                          touches an existing OUT. A new OUT is readable by
+                          its owner only; an existing one keeps its mode.
+  --crlf                  (encode) turn each LF not already preceded by CR
+                          into CR LF first, so that the window program shows
+                          the lines of the decoded text as separate lines
+  --codepage N            the single-byte code page the text is enciphered in:
+                          874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257
+                          or 1258. By default it follows the language of the
+                          locale (LC_ALL, then LC_CTYPE, then LANG), as the
+                          legacy system chose it; 1252 for the C locale and
+                          every language without its own. Japanese, Chinese
+                          and Korean locales fall back to 1252 (the format
+                          cannot carry their multi-byte code pages).
+  -h, --help              show this help and exit
+  -V, --version           show the version and exit
+
+The password (at most 30 characters, as the window takes; a longer one is
+refused because the window could not decode its texts) never comes from the
+command line itself. By default it is asked on the terminal without echo
+(twice when encoding; the two must match). Or:
+  --password-file F       the first line of file F, without its line break
+  --password-env NAME     the value of environment variable NAME
+  --password-fd N         the first line read from file descriptor N
+
+When standard output is a terminal and the result holds control characters
+other than LF, CR and TAB (an encoded text nearly always does), it is not
+printed: write it to a file with -o OUT or into a pipe instead.
+After decoding, a warning on standard error says when the text holds such
+control characters: the password may be wrong, or the input may not be an
+encoded text. Ctrl+C cancels a long search cleanly.
+
+Exit status:
+  0    success
+  1    the text cannot be encoded or decoded: a character the code page lacks,
+       input (or a password) that is not valid UTF-8, a text to decode shorter
+       than 8 characters, no counter gives a usable cipher text, a cipher step
+       failed, a password over 30 characters, typed passwords that differ
+  2    usage error: unknown option or command, missing value, unknown code
+       page, an unset --password-env variable
+  3    input or output error: a file, stream, the terminal or the key store
+       cannot be read or written; a result that cannot go to the terminal
+  130  cancelled (Ctrl+C or SIGTERM)
+)";
+}
+
+std::string VersionText() {
+    return std::string("quendavir-cli ") + QUENDAVIR_VERSION + "\n";
+}
+
+}  // namespace quendavir::cli

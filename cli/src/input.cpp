@@ -1,0 +1,98 @@
+#include "input.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "exit_status.h"
+#include "wait_readable.h"
+
+namespace quendavir::cli {
+namespace {
+
+[[noreturn]] void readFailure(const std::string& what, int error) {
+    if (error == EINTR) throw Cancelled();
+    throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + std::strerror(error));
+}
+
+// Closes a descriptor that this module opened.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int openForReading(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) readFailure(path, errno);
+    return fd;
+}
+
+}  // namespace
+
+std::string ReadFile(const std::string& path, const std::stop_token& stop) {
+    const FileDescriptor file(openForReading(path));
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        if (const int error = WaitReadable(file.get(), stop)) readFailure(path, error);
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0) readFailure(path, errno);
+        if (got == 0) return data;
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::string ReadStream(std::istream& in, const std::string& what) {
+    // With badbit in the mask, an exception of the stream buffer (such as
+    // DescriptorInputBuffer's, carrying errno) reaches us instead of vanishing.
+    const auto mask = in.exceptions();
+    std::string data;
+    int error = 0;
+    try {
+        in.exceptions(std::ios::badbit);
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            data.append(buffer, static_cast<std::size_t>(in.gcount()));
+    } catch (const std::ios_base::failure&) {
+        error = EIO;
+    } catch (const std::system_error& e) {
+        error = e.code().value();
+    }
+    in.clear(in.rdstate() & ~std::ios::badbit);
+    in.exceptions(mask);
+    if (error != 0) readFailure(what, error);
+    return data;
+}
+
+std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token& stop) {
+    std::string line;
+    // One byte at a time: whatever follows the line is not ours to consume.
+    for (char byte;;) {
+        if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
+        const ssize_t got = ::read(fd, &byte, 1);
+        if (got < 0) readFailure(what, errno);
+        if (got == 0 || byte == '\n') break;
+        line += byte;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string ReadFirstLineOfFile(const std::string& path, const std::stop_token& stop) {
+    const FileDescriptor file(openForReading(path));
+    return ReadFirstLine(file.get(), "password file " + path, stop);
+}
+
+}  // namespace quendavir::cli

@@ -1,0 +1,35 @@
+// What a run of quendavir-cli talks to. main.cpp wires the process's own
+// streams, environment, terminal and signals; tests wire their own.
+#pragma once
+
+#include <functional>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <stop_token>
+#include <string>
+
+namespace quendavir::cli {
+
+struct Io {
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+    // Whether the streams are terminals: a terminal gets no control
+    // characters on out, and progress lines on err.
+    bool inIsTerminal = false;  // then the user is told how to end the text
+    bool outIsTerminal = false;
+    bool errIsTerminal = false;
+    // The value of an environment variable, or nothing when it is unset.
+    std::function<std::optional<std::string>(const std::string& name)> environment{};
+    // Asks for a password without echo and returns what was typed (UTF-8,
+    // without the line break). Empty when there is no terminal to ask on.
+    // Throws Failure or Cancelled.
+    std::function<std::string(const std::string& prompt)> askPassword{};
+    // A stop request cancels the run (exit status 130).
+    std::stop_token stop{};
+    // Worker threads of the counter search; 0 uses every core.
+    unsigned threads = 0;
+};
+
+}  // namespace quendavir::cli

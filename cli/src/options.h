@@ -1,0 +1,42 @@
+// The command line of quendavir-cli, parsed into what the run needs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quendavir::cli {
+
+enum class Command { Encode, Decode };
+
+// Where the password comes from. Never from the command line itself: it would
+// show in the process list and the shell history.
+struct PasswordFromTerminal {};
+struct PasswordFromFile {
+    std::string path;
+};
+struct PasswordFromEnvironment {
+    std::string name;
+};
+struct PasswordFromDescriptor {
+    int fd;
+};
+using PasswordSource =
+    std::variant<PasswordFromTerminal, PasswordFromFile, PasswordFromEnvironment, PasswordFromDescriptor>;
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    Command command = Command::Encode;
+    std::optional<std::string> input;   // FILE; standard input when absent or "-"
+    std::optional<std::string> output;  // -o OUT; standard output when absent
+    bool crlf = false;
+    std::optional<int> codePage;  // --codepage; the locale's when absent
+    PasswordSource password;
+};
+
+// Throws Failure with ExitStatus::Usage. `args` excludes the program name.
+Options ParseArguments(const std::vector<std::string>& args);
+
+}  // namespace quendavir::cli

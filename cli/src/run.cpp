@@ -1,0 +1,213 @@
+#include "run.h"
+
+#include <quendavir/crypt.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "atomic_file.h"
+#include "exit_status.h"
+#include "help.h"
+#include "input.h"
+#include "options.h"
+#include "password.h"
+#include "text_positions.h"
+
+namespace quendavir::cli {
+namespace {
+
+constexpr const char* kPrefix = "quendavir-cli: ";
+
+// Holds the provider context for the conversion, and releases it on every way out.
+class CspSession {
+public:
+    CspSession() {
+        if (!ConnectCSP())
+            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + keyStore() +
+                                                       ": check that this folder can be created and written");
+    }
+    ~CspSession() { DisconnectCSP(); }
+    CspSession(const CspSession&) = delete;
+    CspSession& operator=(const CspSession&) = delete;
+
+private:
+    static std::string keyStore() {
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        if (xdg && *xdg == '/') return std::string(xdg) + "/quendavir/keys";
+        return "~/.local/share/quendavir/keys";
+    }
+};
+
+// A progress line on a terminal's standard error, shown only once a search has
+// run long enough for the user to wonder, and ended with a line break.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& err) : err_(err), start_(std::chrono::steady_clock::now()) {}
+    ~ProgressLine() {
+        if (shown_) err_ << '\n' << std::flush;
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void operator()(std::uint64_t tried) {
+        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+        shown_ = true;
+        char line[128];
+        std::snprintf(line, sizeof line, "\r%ssearching: %llu counters tried (%.1f%%) ", kPrefix,
+                      static_cast<unsigned long long>(tried), 100.0 * static_cast<double>(tried) / kSearchLimit);
+        err_ << line << std::flush;
+    }
+
+private:
+    std::ostream& err_;
+    std::chrono::steady_clock::time_point start_;
+    bool shown_ = false;
+};
+
+void checkStop(const Io& io) {
+    if (io.stop.stop_requested()) throw Cancelled();
+}
+
+std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
+    try {
+        return ToUtf16(bytes);
+    } catch (const InvalidUtf8Error& e) {
+        throw Failure(ExitStatus::CannotConvert,
+                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset()) + ")");
+    }
+}
+
+// The library names positions in the text it was handed; the user knows the
+// text as it came in, before line breaks were added or transport characters dropped.
+[[noreturn]] void rethrowAtInputPosition(const UnrepresentableCharacterError& e, const std::u16string& input,
+                                         const Options& options) {
+    if (e.role() == TextRole::Password)
+        // The character itself stays out of the message: standard error may go to a log.
+        throw Failure(ExitStatus::CannotConvert, "The password holds a character at position " +
+                                                     std::to_string(e.position()) +
+                                                     " that cannot be written in code page " +
+                                                     std::to_string(e.codePage()) + ".");
+    std::size_t position = e.position();
+    if (options.command == Command::Decode)
+        position = PositionBeforeDroppingTransport(input, position);
+    else if (options.crlf)
+        position = PositionBeforeCrLf(input, position);
+    throw Failure(ExitStatus::CannotConvert,
+                  UnrepresentableCharacterError(e.role(), e.character(), position, e.codePage()).what());
+}
+
+std::u16string convert(const Options& options, const std::u16string& input, const std::u16string& password,
+                       const Io& io) {
+    try {
+        if (options.command == Command::Decode) return DecryptData(DropTransportCharacters(input), password);
+        SearchControl control;
+        control.stop = io.stop;
+        control.threads = io.threads;
+        std::optional<ProgressLine> progress;
+        if (io.errIsTerminal) {
+            progress.emplace(io.err);
+            control.progress = [&progress](std::uint64_t tried) { (*progress)(tried); };
+        }
+        return EncryptData(options.crlf ? WithCrLf(input) : input, password, control);
+    } catch (const UnrepresentableCharacterError& e) {
+        rethrowAtInputPosition(e, input, options);
+    } catch (const ConversionError& e) {
+        throw Failure(ExitStatus::CannotConvert,
+                      std::string(e.what()) +
+                          ": no counter gives a cipher text free of CR, LF, TAB and NUL (a text of a few thousand "
+                          "characters rarely passes; split it)");
+    }
+}
+
+int encodeOrDecode(const Options& options, Io& io) {
+    SetSystemCodePage(options.codePage.value_or(CodePage::numberForEnvironment()));
+
+    // A named input is read first, so that a missing file is reported before
+    // the user types a password.
+    std::optional<std::string> inputBytes;
+    if (options.input) inputBytes = ReadFile(*options.input, io.stop);
+    const std::u16string password = ObtainPassword(options.password, options.command, io);
+    if (!inputBytes) {
+        if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
+        inputBytes = ReadStream(io.in, "standard input");
+    }
+    checkStop(io);
+    const std::u16string input =
+        decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input"));
+    inputBytes.reset();
+
+    // Created before the search, so that an unwritable folder fails at once.
+    std::optional<AtomicFile> file;
+    if (options.output) file.emplace(*options.output);
+
+    std::u16string result;
+    {
+        CspSession session;
+        result = convert(options, input, password, io);
+    }
+    const bool hasControls = HasControlCharacters(result);
+    if (options.command == Command::Decode && hasControls)
+        io.err << kPrefix
+               << "warning: the decoded text holds control characters: the password may be wrong, or the input "
+                  "may not be an encoded text\n";
+    std::string output = ToUtf8(result);
+    if (options.command == Command::Encode) output += '\n';
+
+    if (file) {
+        file->write(output);
+        checkStop(io);
+        file->commit();
+        return static_cast<int>(ExitStatus::Success);
+    }
+    if (io.outIsTerminal && hasControls)
+        throw Failure(ExitStatus::InputOutput,
+                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
+                          " holds control characters that a terminal would garble or act on, so it is not shown; "
+                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
+    io.out.write(output.data(), static_cast<std::streamsize>(output.size()));
+    io.out.flush();
+    if (!io.out) throw Failure(ExitStatus::InputOutput, "cannot write to standard output");
+    return static_cast<int>(ExitStatus::Success);
+}
+
+int fail(Io& io, ExitStatus status, const std::string& message) {
+    io.err << kPrefix << message << '\n';
+    if (status == ExitStatus::Usage) io.err << "Try 'quendavir-cli --help' for the options.\n";
+    io.err.flush();
+    return static_cast<int>(status);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, Io& io) {
+    try {
+        const Options options = ParseArguments(args);
+        if (options.help || options.version) {
+            io.out << (options.help ? HelpText() : VersionText()) << std::flush;
+            return static_cast<int>(io.out ? ExitStatus::Success : ExitStatus::InputOutput);
+        }
+        return encodeOrDecode(options, io);
+    } catch (const Failure& e) {
+        // A read that a signal broke off shows up as an input error.
+        if (io.stop.stop_requested()) return fail(io, ExitStatus::Cancelled, "cancelled");
+        return fail(io, e.status(), e.what());
+    } catch (const Cancelled&) {
+        return fail(io, ExitStatus::Cancelled, "cancelled");
+    } catch (const SearchCancelled&) {
+        return fail(io, ExitStatus::Cancelled, "cancelled");
+    } catch (const UnknownCodePageError& e) {
+        return fail(io, ExitStatus::Usage, e.what());
+    } catch (const Error& e) {
+        // TextTooShortError, CipherError and the rest of the library's: the
+        // text cannot be converted, and the message says why.
+        return fail(io, ExitStatus::CannotConvert, e.what());
+    } catch (const std::bad_alloc&) {
+        return fail(io, ExitStatus::InputOutput, "out of memory");
+    } catch (const std::exception& e) {
+        return fail(io, ExitStatus::InputOutput, e.what());
+    }
+}
+
+}  // namespace quendavir::cli

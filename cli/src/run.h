@@ -1,0 +1,17 @@
+// quendavir-cli as a function: parses the arguments, converts, and returns the
+// exit status. Everything it touches comes through Io, so tests and fuzzers can
+// drive it without a terminal or a process of their own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "io.h"
+
+namespace quendavir::cli {
+
+// `args` excludes the program name. Returns an ExitStatus value. Messages go to
+// io.err, each prefixed "quendavir-cli: ".
+int run(const std::vector<std::string>& args, Io& io);
+
+}  // namespace quendavir::cli

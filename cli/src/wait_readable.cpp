@@ -1,0 +1,20 @@
+#include "wait_readable.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace quendavir::cli {
+
+int WaitReadable(int fd, const std::stop_token& stop) {
+    constexpr int kLookEveryMilliseconds = 100;
+    for (;;) {
+        if (stop.stop_requested()) return EINTR;
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, kLookEveryMilliseconds);
+        if (ready > 0) return 0;  // readable, at its end, or failed: the read says which
+        if (ready < 0 && errno != EINTR) return errno;
+    }
+}
+
+}  // namespace quendavir::cli

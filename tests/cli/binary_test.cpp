@@ -1,0 +1,234 @@
+// The built quendavir-cli as a process: pipes, exit statuses, signals and the
+// terminal prompt, which the in-process tests cannot reach.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "cli_harness.h"
+
+extern char** environ;
+
+namespace quendavir::cli::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The tool started with pipes on its standard streams (or, with a terminal,
+// the terminal's slave side as its controlling terminal), killed if a test
+// leaves it running.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args, int terminal = -1) {
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
+            throw std::runtime_error("pipe2 failed");
+        std::vector<std::string> argv{QUENDAVIR_CLI_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (auto& arg : argv) pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            if (terminal >= 0) {
+                ::setsid();
+                ::ioctl(terminal, TIOCSCTTY, 0);
+            }
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            ::execve(pointers[0], pointers.data(), environ);
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        in_ = in[1];
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {in_, out_, err_})
+            if (fd >= 0) ::close(fd);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Writes the whole input while collecting both outputs, then waits for the exit.
+    Outcome finish(const std::string& input = "", std::chrono::seconds limit = std::chrono::seconds(60)) {
+        std::string out, err;
+        std::size_t written = 0;
+        if (input.empty()) closeInput();
+        const auto deadline = Clock::now() + limit;
+        while ((out_ >= 0 || err_ >= 0) && Clock::now() < deadline) {
+            pollfd fds[3] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
+            if (::poll(fds, 3, 100) < 0) break;
+            if (in_ >= 0 && (fds[0].revents & (POLLOUT | POLLERR))) {
+                const ssize_t n = ::write(in_, input.data() + written, input.size() - written);
+                if (n > 0) written += static_cast<std::size_t>(n);
+                if (n < 0 || written == input.size()) closeInput();
+            }
+            drain(out_, fds[1].revents, out);
+            drain(err_, fds[2].revents, err);
+        }
+        return {waitForExit(deadline), out, err};
+    }
+
+    // The exit status, or 128 + the signal that ended it; -1 when it did not end in time.
+    int waitForExit(Clock::time_point deadline) {
+        int status = 0;
+        while (Clock::now() < deadline) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    void closeInput() {
+        if (in_ >= 0) ::close(in_);
+        in_ = -1;
+    }
+
+private:
+    static void drain(int& fd, short revents, std::string& into) {
+        if (fd < 0 || !(revents & (POLLIN | POLLHUP | POLLERR))) return;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<std::size_t>(n));
+        } else {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1, out_ = -1, err_ = -1;
+};
+
+class BinaryTest : public CliTest {
+protected:
+    quendavir::testing::ScopedEnv password{"QUENDAVIR_TEST_PW", "secret"};
+};
+
+TEST_F(BinaryTest, EncodesAndDecodesThroughPipes) {
+    const Outcome encoding = Child({"encode", "--password-env", "QUENDAVIR_TEST_PW"}).finish("hello\nworld");
+    EXPECT_EQ(encoding.status, 0) << encoding.err;
+    EXPECT_EQ(encoding.out, Convert("encode", "secret", "hello\nworld").out);
+    EXPECT_EQ(encoding.err, "");
+
+    const Outcome decoding = Child({"decode", "--password-env", "QUENDAVIR_TEST_PW"}).finish(encoding.out);
+    EXPECT_EQ(decoding.status, 0) << decoding.err;
+    EXPECT_EQ(decoding.out, "hello\nworld");
+}
+
+TEST_F(BinaryTest, ExitStatuses) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+    } cases[] = {
+        {{"--version"}, "", 0},
+        {{"decode", "--password-env", "QUENDAVIR_TEST_PW"}, "short", 1},
+        {{"encode", "--codepage", "65001"}, "", 2},
+        {{"encode", "--password-env", "QUENDAVIR_TEST_PW", Path("missing").string()}, "", 3},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Child(c.args).finish(c.input);
+        EXPECT_EQ(outcome.status, c.status) << c.args[0] << ": " << outcome.err;
+    }
+}
+
+TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
+    const std::string out = Path("out").string();
+    Child child({"encode", "--password-env", "QUENDAVIR_TEST_PW", "-o", out});
+    // The search is under way once the temporary output file exists and the input is in.
+    const pid_t pid = child.pid();  // read before finish() may clear it on another thread
+    Outcome outcome{};
+    std::thread writer([&] { outcome = child.finish(std::string(5000, 'x'), std::chrono::seconds(20)); });
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Listing().empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(Listing().empty()) << "the run never started its output";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(pid, SIGINT);
+    writer.join();
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
+    EXPECT_TRUE(Listing().empty());
+}
+
+TEST_F(BinaryTest, PromptsOnTheTerminalWithoutEchoAndRestoresItOnCtrlC) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ECHO);
+    WriteFile(Path("in.txt"), "typed elsewhere");
+
+    auto readUntil = [master](const std::string& wanted) {
+        std::string seen;
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (seen.find(wanted) == std::string::npos && Clock::now() < deadline) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) > 0) {
+                char buffer[256];
+                const ssize_t n = ::read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                seen.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return seen;
+    };
+    auto type = [master](const std::string& keys) {
+        ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    };
+
+    {
+        Child child({"encode", Path("in.txt").string(), "-o", Path("out").string()}, slave);
+        readUntil("Password: ");
+        termios during{};
+        ASSERT_EQ(::tcgetattr(slave, &during), 0);
+        EXPECT_FALSE(during.c_lflag & ECHO);
+        type("secret\n");
+        const std::string between = readUntil("Repeat the password: ");
+        type("secret\n");
+        const Outcome outcome = child.finish("", std::chrono::seconds(20));
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(between.find("secret"), std::string::npos) << "the password was echoed";
+        EXPECT_EQ(ReadFile(Path("out")), Convert("encode", "secret", "typed elsewhere").out);
+    }
+    {
+        Child child({"decode", Path("out").string()}, slave);
+        readUntil("Password: ");
+        type("half");
+        type(std::string(1, static_cast<char>(before.c_cc[VINTR])));
+        const Outcome outcome = child.finish("", std::chrono::seconds(20));
+        EXPECT_EQ(outcome.status, 130) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "echo stayed off after Ctrl+C";
+    ::close(master);
+    ::close(slave);
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing

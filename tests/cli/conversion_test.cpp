@@ -1,0 +1,141 @@
+// Encoding and decoding through the tool: known answers, code pages, line
+// breaks, and texts that cannot be converted.
+#include <quendavir/crypt.h>
+
+#include "cli_harness.h"
+
+namespace quendavir::cli::testing {
+namespace {
+
+using quendavir::testing::LoadVectors;
+
+constexpr const char* kWrongPasswordWarning = "the password may be wrong";
+
+TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
+    for (const auto& v : LoadVectors("envelope.jsonl")) {
+        const std::string data = v.at("data");
+        const std::string password = v.at("password");
+        const std::string encoded = v.at("encoded");
+        SCOPED_TRACE("counter " + std::to_string(v.at("counter").get<int>()));
+
+        const Outcome encoding = Convert("encode", password, data);
+        EXPECT_EQ(encoding.status, 0) << encoding.err;
+        EXPECT_EQ(encoding.out, encoded + "\n");
+        EXPECT_EQ(encoding.err, "");
+
+        const Outcome decoding = Convert("decode", password, encoding.out);
+        EXPECT_EQ(decoding.status, 0) << decoding.err;
+        EXPECT_EQ(decoding.out, data);
+        // Some known texts hold control characters themselves, and draw the warning.
+        const bool controls = HasControlCharacters(ToUtf16(data));
+        EXPECT_EQ(decoding.err.find(kWrongPasswordWarning) != std::string::npos, controls) << decoding.err;
+    }
+}
+
+TEST_F(CliTest, EncodesAndDecodesInEveryCodePage) {
+    for (const auto& v : LoadVectors("envelope-codepages.jsonl")) {
+        const std::string codePage = std::to_string(v.at("codepage").get<int>());
+        const std::string data = v.at("data");
+        const std::string encoded = v.at("encoded");
+        SCOPED_TRACE("code page " + codePage);
+
+        const Outcome encoding = Convert("encode", v.at("password"), data, {"--codepage", codePage});
+        EXPECT_EQ(encoding.status, 0) << encoding.err;
+        EXPECT_EQ(encoding.out, encoded + "\n");
+        const Outcome decoding = Convert("decode", v.at("password"), encoded, {"--codepage=" + codePage});
+        EXPECT_EQ(decoding.status, 0) << decoding.err;
+        EXPECT_EQ(decoding.out, data);
+    }
+}
+
+TEST_F(CliTest, CodePageFollowsTheLocaleUnlessOverridden) {
+    const auto cyrillic = LoadVectors("envelope-codepages.jsonl").at(8);
+    ASSERT_EQ(cyrillic.at("codepage"), 1251);
+    const std::string data = cyrillic.at("data");
+    {
+        quendavir::testing::ScopedEnv russian("LC_ALL", "ru_RU.UTF-8");
+        EXPECT_EQ(Convert("encode", cyrillic.at("password"), data).out, cyrillic.at("encoded").get<std::string>() + "\n");
+        // The option wins over the locale: 1252 has no Cyrillic letters.
+        EXPECT_EQ(Convert("encode", cyrillic.at("password"), data, {"--codepage", "1252"}).status, 1);
+    }
+    const Outcome inC = Convert("encode", cyrillic.at("password"), data);
+    EXPECT_EQ(inC.status, 1);
+    EXPECT_NE(inC.err.find("code page 1252"), std::string::npos) << inC.err;
+}
+
+TEST_F(CliTest, WrappedEncodedTextDecodes) {
+    const auto v = LoadVectors("envelope.jsonl").at(2);
+    const std::u16string encoded = quendavir::testing::Text(v, "encoded");
+    // As a mail program or a person might have broken it up.
+    std::u16string wrapped;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (i > 0 && i % 10 == 0) wrapped += (i % 20 == 0) ? u"\r\n" : u"\n\t";
+        wrapped += encoded[i];
+    }
+    const Outcome decoding = Convert("decode", v.at("password"), ToUtf8(wrapped) + "\r\n");
+    EXPECT_EQ(decoding.status, 0) << decoding.err;
+    EXPECT_EQ(decoding.out, v.at("data").get<std::string>());
+}
+
+TEST_F(CliTest, CrlfTurnsBareLineFeedsIntoCrLf) {
+    const std::string text = "one\ntwo\r\nthree\n\nfour\r";
+    const struct {
+        std::vector<std::string> options;
+        std::string decoded;
+    } cases[] = {
+        {{}, text},
+        {{"--crlf"}, "one\r\ntwo\r\nthree\r\n\r\nfour\r"},
+    };
+    for (const auto& c : cases) {
+        const Outcome encoding = Convert("encode", "pw", text, c.options);
+        ASSERT_EQ(encoding.status, 0) << encoding.err;
+        EXPECT_EQ(Convert("decode", "pw", encoding.out).out, c.decoded);
+    }
+}
+
+TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
+    const struct {
+        std::string command;
+        std::vector<std::string> options;
+        std::string input;
+        std::string message;
+    } cases[] = {
+        // Positions count characters of the text as given: the CR that --crlf
+        // adds and the line breaks that decoding drops do not shift them.
+        {"encode", {}, "ab\n\xC4\x80", "\"\xC4\x80\" (U+0100) at position 4, which cannot be written in code page 1252"},
+        {"encode", {"--crlf"}, "ab\n\xC4\x80", "at position 4,"},
+        {"encode", {}, "\xC3\xA9\xE2\x82\xAC\xC4\x80", "(U+0100) at position 3,"},
+        {"encode", {}, "a\xF0\x9F\x98\x80", "(U+1F600) at position 2,"},
+        {"decode", {}, "ENCRYPT:\r\n\t\xC4\x80", "(U+0100) at position 12,"},
+        {"encode", {}, "ok\xFF", "not valid UTF-8 (at byte 2)"},
+        {"decode", {}, "ENCR\nYPT", "too short to be an encoded text: it has 7 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<std::string> options = c.options;
+        const Outcome outcome = Convert(c.command, "pw", c.input, options);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("quendavir-cli: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(CliTest, WrongPasswordDecodesWithAWarning) {
+    const auto v = LoadVectors("envelope.jsonl").at(2);
+    const Outcome decoding = Convert("decode", "not the password", v.at("encoded"));
+    EXPECT_EQ(decoding.status, 0);
+    EXPECT_NE(decoding.out, v.at("data").get<std::string>());
+    EXPECT_NE(decoding.err.find(kWrongPasswordWarning), std::string::npos) << decoding.err;
+}
+
+TEST_F(CliTest, ReadsTheTextFromAFile) {
+    WriteFile(Path("in.txt"), "from a file");
+    const Outcome encoding = Convert("encode", "pw", "not this", {Path("in.txt").string()});
+    EXPECT_EQ(Convert("decode", "pw", encoding.out).out, "from a file");
+    // "-" stands for standard input.
+    EXPECT_EQ(Convert("encode", "pw", "from a file", {"-"}).out, encoding.out);
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing

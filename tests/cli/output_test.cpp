@@ -1,0 +1,166 @@
+// Where results go, how runs end: -o, the terminal, cancellation, the key
+// store, usage errors, --help and --version.
+#include <sys/stat.h>
+
+#include <quendavir/crypt.h>
+
+#include <thread>
+
+#include "cli_harness.h"
+
+namespace quendavir::cli::testing {
+namespace {
+
+// A text whose counter search never passes (some byte of 5,000 is nearly
+// always CR, LF, TAB or NUL), so its search runs until it is stopped.
+const std::string kNeverPasses(5000, 'x');
+
+TEST_F(CliTest, WritesOutputFileAndNothingElse) {
+    const Outcome encoding = Convert("encode", "pw", "text", {"-o", Path("out.txt").string()});
+    EXPECT_EQ(encoding.status, 0) << encoding.err;
+    EXPECT_EQ(encoding.out, "");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.txt"});
+    EXPECT_EQ(ReadFile(Path("out.txt")), Convert("encode", "pw", "text").out);
+
+    const Outcome decoding = Convert("decode", "pw", "", {Path("out.txt").string(), "-o" + Path("back.txt").string()});
+    EXPECT_EQ(decoding.status, 0) << decoding.err;
+    EXPECT_EQ(ReadFile(Path("back.txt")), "text");
+}
+
+TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
+    WriteFile(Path("out.txt"), "old");
+    ::chmod(Path("out.txt").c_str(), 0640);
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out.txt").string()}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_NE(ReadFile(Path("out.txt")), "old");
+}
+
+TEST_F(CliTest, FailedRunLeavesNoFileAndExistingOutputUntouched) {
+    WriteFile(Path("regular"), "a file, not a folder");
+    WriteFile(Path("existing"), "keep me");
+    std::filesystem::create_directory(Path("folder"));
+    const struct {
+        std::string name;
+        std::string command;
+        std::string out;
+        std::string input;
+        int status;
+    } cases[] = {
+        // Root may write anywhere, but not below a regular file.
+        {"folder cannot hold files", "encode", (Path("regular") / "out").string(), "text", 3},
+        {"rename over a folder fails", "encode", Path("folder").string(), "text", 3},
+        {"conversion fails", "decode", Path("existing").string(), "short", 1},
+        {"input is not UTF-8", "encode", Path("existing").string(), "\xFF", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = Convert(c.command, "pw", c.input, {"-o", c.out});
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_EQ(Listing(), (std::vector<std::string>{"existing", "folder", "regular"}));
+        EXPECT_TRUE(std::filesystem::is_empty(Path("folder")));
+        EXPECT_EQ(ReadFile(Path("existing")), "keep me");
+        EXPECT_EQ(ReadFile(Path("regular")), "a file, not a folder");
+    }
+}
+
+TEST_F(CliTest, TerminalGetsNoControlCharacters) {
+    // This known encoded text holds U+0004.
+    const auto v = quendavir::testing::LoadVectors("envelope.jsonl").at(0);
+    ASSERT_TRUE(HasControlCharacters(quendavir::testing::Text(v, "encoded")));
+    outIsTerminal = true;
+    const Outcome encoding = Convert("encode", v.at("password"), v.at("data"));
+    EXPECT_EQ(encoding.status, 3);
+    EXPECT_EQ(encoding.out, "");
+    EXPECT_NE(encoding.err.find("-o OUT"), std::string::npos) << encoding.err;
+    EXPECT_NE(encoding.err.find("pipe"), std::string::npos) << encoding.err;
+
+    // A plain decoded text goes to the terminal; -o takes any text.
+    outIsTerminal = false;
+    const std::string encoded = Convert("encode", "pw", "line one\r\n\tline two").out;
+    outIsTerminal = true;
+    EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\r\n\tline two");
+    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string()}).status, 0);
+}
+
+TEST_F(CliTest, StopRequestCancelsTheSearchAndLeavesNoFile) {
+    std::stop_source source;
+    stop = source.get_token();
+    errIsTerminal = true;
+    std::jthread stopper([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        source.request_stop();
+    });
+    const Outcome outcome = Convert("encode", "pw", kNeverPasses, {"-o", Path("out").string()});
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_TRUE(Listing().empty());
+    EXPECT_NE(outcome.err.find("counters tried"), std::string::npos) << "progress on a terminal's stderr";
+    EXPECT_NE(outcome.err.find("quendavir-cli: cancelled"), std::string::npos) << outcome.err;
+}
+
+TEST_F(CliTest, NoProgressWhenStandardErrorIsNotATerminal) {
+    std::stop_source source;
+    stop = source.get_token();
+    std::jthread stopper([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        source.request_stop();
+    });
+    const Outcome outcome = Convert("encode", "pw", kNeverPasses);
+    EXPECT_EQ(outcome.status, 130);
+    EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
+}
+
+TEST_F(CliTest, KeyStoreThatCannotBeOpenedIsAnError) {
+    WriteFile(Path("regular"), "");
+    quendavir::testing::ScopedEnv home("XDG_DATA_HOME", (Path("regular") / "data").string());
+    const Outcome outcome = Convert("encode", "pw", "text");
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.out, "") << "never a bare header";
+    EXPECT_NE(outcome.err.find("cannot open the key container"), std::string::npos) << outcome.err;
+    EXPECT_FALSE(IsConnected());
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwo) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{}, "encode or decode"},
+        {{"translate"}, "unknown command 'translate'"},
+        {{"encode", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"encode", "a", "b"}, "at most one input FILE"},
+        {{"encode", "-o"}, "-o needs a value"},
+        {{"encode", "--crlf=yes"}, "--crlf takes no value"},
+        {{"decode", "--crlf"}, "--crlf applies to encode only"},
+        {{"encode", "--password-fd", "three"}, "needs a whole number"},
+        {{"encode", "--codepage", "932"},
+         "code page '932' is not supported; use one of 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258"},
+        {{"encode", "--codepage", "12x"}, "use one of 874"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome outcome = Run(c.args, "text");
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("quendavir-cli: ", 0), 0u) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("--help"), std::string::npos);
+    }
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const Outcome help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"encode [FILE] [-o OUT]", "--password-file", "--password-env", "--password-fd", "--crlf",
+                             "--codepage", "Japanese, Chinese", "130"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(Run({"decode", "-h"}).out, help.out);
+
+    const Outcome version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("quendavir-cli ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing

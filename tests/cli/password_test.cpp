@@ -1,0 +1,122 @@
+// Every way the tool takes a password, and the passwords it refuses.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "cli_harness.h"
+
+namespace quendavir::cli::testing {
+namespace {
+
+// Both ends of a pipe that already holds `bytes`, closed at the end.
+class FilledPipe {
+public:
+    explicit FilledPipe(const std::string& bytes) {
+        if (::pipe2(fds_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        if (::write(fds_[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("write to pipe failed");
+        ::close(fds_[1]);
+    }
+    ~FilledPipe() { ::close(fds_[0]); }
+    FilledPipe(const FilledPipe&) = delete;
+    FilledPipe& operator=(const FilledPipe&) = delete;
+    int readEnd() const { return fds_[0]; }
+
+private:
+    int fds_[2];
+};
+
+// "é" is one character of two bytes: the limit counts characters.
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+TEST_F(CliTest, EveryPasswordSourceGivesTheSamePassword) {
+    const std::string password = "s3cr\xC3\xA9t pass";  // UTF-8, with a space
+    const std::string expected = Convert("encode", password, "the text").out;
+    ASSERT_NE(expected, "");
+
+    WriteFile(Path("lf"), password + "\nthe second line is not part of it\n");
+    WriteFile(Path("crlf"), password + "\r\n");
+    WriteFile(Path("bare"), password);
+    for (const char* file : {"lf", "crlf", "bare"}) {
+        SCOPED_TRACE(file);
+        const Outcome outcome = Run({"encode", "--password-file", Path(file).string()}, "the text");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, expected);
+    }
+
+    FilledPipe pipe(password + "\nrest");
+    const Outcome fromFd = Run({"encode", "--password-fd", std::to_string(pipe.readEnd())}, "the text");
+    EXPECT_EQ(fromFd.status, 0) << fromFd.err;
+    EXPECT_EQ(fromFd.out, expected);
+
+    typed = {password, password};
+    const Outcome fromTerminal = Run({"encode"}, "the text");
+    EXPECT_EQ(fromTerminal.status, 0) << fromTerminal.err;
+    EXPECT_EQ(fromTerminal.out, expected);
+    EXPECT_EQ(prompts.size(), 2u) << "encoding asks twice";
+
+    prompts.clear();
+    typed = {password};
+    const Outcome decoded = Run({"decode"}, expected);
+    EXPECT_EQ(decoded.out, "the text");
+    EXPECT_EQ(prompts.size(), 1u) << "decoding asks once";
+}
+
+TEST_F(CliTest, EmptyPasswordIsAPassword) {
+    const Outcome encoding = Convert("encode", "", "text");
+    EXPECT_EQ(encoding.status, 0) << encoding.err;
+    EXPECT_NE(encoding.out, Convert("encode", "x", "text").out);
+}
+
+TEST_F(CliTest, PasswordOfThirtyCharactersAtMost) {
+    EXPECT_EQ(Convert("encode", Repeat("\xC3\xA9", 30), "text").status, 0);
+    const Outcome tooLong = Convert("encode", Repeat("\xC3\xA9", 31), "text");
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_EQ(tooLong.out, "");
+    EXPECT_NE(tooLong.err.find("31 characters, but at most 30"), std::string::npos) << tooLong.err;
+    EXPECT_NE(tooLong.err.find("could not decode"), std::string::npos) << tooLong.err;
+    EXPECT_EQ(Convert("decode", Repeat("a", 31), "ENCRYPT:abc").status, 1);
+}
+
+TEST_F(CliTest, PasswordsThatCannotBeHad) {
+    WriteFile(Path("bad-utf8"), "pass\xFF\n");
+    const struct {
+        std::string name;
+        std::vector<std::string> args;
+        std::vector<std::string> typed;
+        bool terminal;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"typed twice differently", {"encode"}, {"one", "two"}, true, 1, "the two passwords differ"},
+        {"no terminal", {"encode"}, {}, false, 3, "use --password-file, --password-env or --password-fd"},
+        {"unset variable", {"encode", "--password-env", "NOT_SET_ANYWHERE"}, {}, true, 2, "NOT_SET_ANYWHERE is not set"},
+        {"missing file", {"encode", "--password-file", Path("none").string()}, {}, true, 3, "No such file"},
+        {"invalid UTF-8", {"encode", "--password-file", Path("bad-utf8").string()}, {}, true, 1, "not valid UTF-8"},
+        {"closed descriptor", {"encode", "--password-fd", "987"}, {}, true, 3, "file descriptor 987"},
+        {"two sources", {"encode", "--password-fd", "5", "--password-env", "X"}, {}, true, 2, "only one password"},
+        {"fd 0 with stdin text", {"encode", "--password-fd", "0"}, {}, true, 2, "give the text as a FILE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typed.assign(c.typed.begin(), c.typed.end());
+        hasTerminal = c.terminal;
+        const Outcome outcome = Run(c.args, "text");
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(CliTest, PasswordCharacterOutsideTheCodePageIsNamedByPositionOnly) {
+    const Outcome outcome = Convert("encode", "ab\xC4\x80", "text");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("password holds a character at position 3"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("\xC4\x80"), std::string::npos) << "the password's character leaked into the message";
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing
