@@ -1,24 +1,47 @@
 // quendavir-cli: wires the process's streams, environment, terminal and
 // signals to the tool's run entry.
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 
+#include <quendavir/crypt.h>
 #include "cancel_on_signal.h"
 #include "descriptor_input.h"
 #include "exit_status.h"
 #include "run.h"
 #include "terminal_prompt.h"
 
+namespace {
+
+// A standard stream that the caller closed is held by /dev/null, so that no
+// file or pipe the tool opens later takes its number and is read or written
+// in its place. Returns whether it was open.
+bool holdStandardDescriptor(int fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return true;
+    const int held = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (held != fd && held >= 0) ::close(held);  // cannot happen: open takes the lowest free number
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace quendavir::cli;
+    quendavir::ProtectProcessMemory();
+    const bool inOpen = holdStandardDescriptor(STDIN_FILENO);
+    const bool outOpen = holdStandardDescriptor(STDOUT_FILENO);
+    holdStandardDescriptor(STDERR_FILENO);
+    // Reading or writing a closed stream fails as it would have (EBADF), never silently.
+    if (!outOpen) std::cout.setstate(std::ios::badbit);
     // A reader that goes away turns into a write error (exit status 3), not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
     CancelOnSignal cancel;
-    DescriptorInputBuffer stdinBuffer(STDIN_FILENO, cancel.token());
+    DescriptorInputBuffer stdinBuffer(inOpen ? STDIN_FILENO : -1, cancel.token());
     std::istream in(&stdinBuffer);
     Io io{.in = in, .out = std::cout, .err = std::cerr};
     io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;

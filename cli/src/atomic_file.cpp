@@ -20,6 +20,20 @@ constexpr std::size_t kMaxNameStem = 200;
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0) {
+        if (!S_ISREG(existing.st_mode)) {
+            // Renaming over a device or a pipe would put a plain file in its place.
+            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0) fail(errno);
+            return;
+        }
+        std::error_code error;
+        if (std::filesystem::is_symlink(target_, error)) {
+            target_ = std::filesystem::canonical(target_, error);
+            if (error) fail(error.value());
+        }
+    }
     const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
     std::string pattern = (folder / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
@@ -46,6 +60,13 @@ void AtomicFile::write(std::string_view bytes) {
 }
 
 void AtomicFile::commit() {
+    if (temporary_.empty()) {
+        const int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) fail(errno);
+        committed_ = true;
+        return;
+    }
     struct stat existing {};
     if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
         ::fchmod(fd_, existing.st_mode & 07777) != 0)

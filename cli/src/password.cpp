@@ -13,8 +13,15 @@ std::string askOnTerminal(Command command, const Io& io) {
         throw Failure(ExitStatus::InputOutput,
                       "no terminal to ask the password on; use --password-file, --password-env or --password-fd");
     std::string password = io.askPassword("Password: ");
-    if (command == Command::Encode && io.askPassword("Repeat the password: ") != password)
-        throw Failure(ExitStatus::CannotConvert, "the two passwords differ; nothing was encoded");
+    if (command == Command::Encode) {
+        std::string repeated = io.askPassword("Repeat the password: ");
+        const bool same = repeated == password;
+        WipeSecret(repeated);
+        if (!same) {
+            WipeSecret(password);
+            throw Failure(ExitStatus::CannotConvert, "the two passwords differ; nothing was encoded");
+        }
+    }
     return password;
 }
 
@@ -46,7 +53,8 @@ std::size_t CountCharacters(std::u16string_view text) noexcept {
 }
 
 std::u16string ObtainPassword(const PasswordSource& source, Command command, const Io& io) {
-    const std::string utf8 = std::visit(ReadSource{command, io}, source);
+    std::string utf8 = std::visit(ReadSource{command, io}, source);
+    const WipeOnExit wipeUtf8(utf8);
     std::u16string password;
     try {
         password = ToUtf16(utf8);

@@ -128,7 +128,8 @@ int encodeOrDecode(const Options& options, Io& io) {
     // the user types a password.
     std::optional<std::string> inputBytes;
     if (options.input) inputBytes = ReadFile(*options.input, io.stop);
-    const std::u16string password = ObtainPassword(options.password, options.command, io);
+    std::u16string password = ObtainPassword(options.password, options.command, io);
+    const WipeOnExit wipePassword(password);
     if (!inputBytes) {
         if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
         inputBytes = ReadStream(io.in, "standard input");

@@ -8,6 +8,7 @@ namespace quendavir::cli {
 
 int WaitReadable(int fd, const std::stop_token& stop) {
     constexpr int kLookEveryMilliseconds = 100;
+    if (fd < 0) return EBADF;  // poll would skip it and wait for ever
     for (;;) {
         if (stop.stop_requested()) return EINTR;
         pollfd entry{fd, POLLIN, 0};

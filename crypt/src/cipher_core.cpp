@@ -29,6 +29,7 @@ public:
 }  // namespace
 
 std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt) {
+    const WipeOnExit wipeKey(Key);
     const HCRYPTPROV context = detail::CurrentContext();
     if (context == 0) {
         ReportError("Not connected to CSP");

@@ -15,12 +15,6 @@ std::u16string keyText(const std::u16string& password, std::int32_t counter) {
     return text;
 }
 
-// Wipes a text's characters when it goes out of scope.
-struct WipedText {
-    std::u16string& text;
-    ~WipedText() { detail::WipeMemory(text.data(), text.size() * sizeof(char16_t)); }
-};
-
 }  // namespace
 
 std::u16string CounterToHeader(std::int32_t Counter) {
@@ -45,16 +39,13 @@ std::int32_t HeaderToCounter(std::u16string_view Header) {
 }
 
 std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control) {
-    WipedText wipePassword{Password};
+    const WipeOnExit wipePassword(Password);
     const CodePage& codePage = SystemCodePage();
     // Both texts are checked before any work: a character that cannot be
     // written would not come back, or would weaken the password.
     std::string data = codePage.encode(Data, TextRole::Data);
     std::string password = codePage.encode(Password, TextRole::Password);
-    struct WipeBytes {
-        std::string& bytes;
-        ~WipeBytes() { detail::WipeMemory(bytes.data(), bytes.size()); }
-    } wipePasswordBytes{password};
+    const WipeOnExit wipePasswordBytes(password);
 
     // With no context the cipher core gives an empty text, which passes at
     // counter 0: the bare header, as the legacy program gives.
@@ -68,11 +59,12 @@ std::u16string EncryptData(std::u16string Data, std::u16string Password, const S
 }
 
 std::u16string DecryptData(std::u16string Data, std::u16string Password) {
-    WipedText wipePassword{Password};
+    const WipeOnExit wipePassword(Password);
     if (Data.size() < kHeaderLength) throw TextTooShortError(Data.size());
     const CodePage& codePage = SystemCodePage();
     codePage.encode(Data, TextRole::Data);
-    codePage.encode(Password, TextRole::Password);
+    std::string passwordBytes = codePage.encode(Password, TextRole::Password);
+    WipeSecret(passwordBytes);
     const std::int32_t counter = HeaderToCounter(Data);
     return EncryptDecrypt(Data.substr(kHeaderLength), keyText(Password, counter), false);
 }

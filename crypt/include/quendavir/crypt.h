@@ -223,6 +223,31 @@ std::u16string DropTransportCharacters(std::u16string_view text);
 // (C0, DEL or C1): a decoded text like that hints at a wrong password.
 bool HasControlCharacters(std::u16string_view text) noexcept;
 
+// ------------------------------------------------------------------ secrets
+
+// Overwrites a string that held a password, in a way the compiler may not
+// drop, and empties it.
+void WipeSecret(std::string& secret) noexcept;
+void WipeSecret(std::u16string& secret) noexcept;
+
+// Wipes a string that holds a secret when the scope ends, on every way out.
+template <typename String>
+class WipeOnExit {
+public:
+    explicit WipeOnExit(String& secret) noexcept : secret_(secret) {}
+    ~WipeOnExit() { WipeSecret(secret_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    String& secret_;
+};
+
+// Keeps this process from writing a core dump (and other processes of the
+// same user from reading its memory), so that a password held during a
+// search never lands on disk. The programs call it first thing.
+void ProtectProcessMemory() noexcept;
+
 // UTF-8 <-> UTF-16. ToUtf16 throws InvalidUtf8Error; ToUtf8 writes a lone
 // surrogate as U+FFFD (the code pages never give one).
 std::u16string ToUtf16(std::string_view utf8);

@@ -1,0 +1,27 @@
+// Wiping passwords and keeping them out of core dumps.
+#include <quendavir/crypt.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+#include "rc4_key.h"
+
+namespace quendavir {
+
+void WipeSecret(std::string& secret) noexcept {
+    detail::WipeMemory(secret.data(), secret.capacity());
+    secret.clear();
+}
+
+void WipeSecret(std::u16string& secret) noexcept {
+    detail::WipeMemory(secret.data(), secret.capacity() * sizeof(char16_t));
+    secret.clear();
+}
+
+void ProtectProcessMemory() noexcept {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    // Also covers core handlers that ignore the limit, and ptrace by the same user.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+}  // namespace quendavir

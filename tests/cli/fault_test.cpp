@@ -1,0 +1,183 @@
+// Faults around the tool: outputs that cannot be written, inputs that cannot be
+// read, a very large input, signals during a search, and the password's traces.
+// Each ends with a clear message, the documented exit status and nothing left behind.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "child_process.h"
+#include "cli_harness.h"
+
+namespace quendavir::cli::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kPassword = "Pw-Unique-4711";
+
+class FaultTest : public CliTest {
+protected:
+    quendavir::testing::ScopedEnv password{"QUENDAVIR_TEST_PW", kPassword};
+
+    std::vector<std::string> encodeArgs(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args{"encode", "--password-env", "QUENDAVIR_TEST_PW"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+    }
+
+    static bool isCharacterDevice(const char* path) {
+        struct stat info {};
+        return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
+    }
+
+    // Waits until a running tool has its temporary output file beside the
+    // `files` already in the folder (so the input is read and the search is
+    // under way), then a little longer.
+    void waitForSearch(std::size_t files = 0) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (Listing().size() <= files && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(Listing().size(), files + 1) << "the run never started its output";
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    // Signals one child only: a pid of -1 or 0 would reach far more.
+    static void signalChild(pid_t pid, int signal) {
+        ASSERT_GT(pid, 0);
+        ::kill(pid, signal);
+    }
+
+    // A field of /proc/<pid>/status in kB, such as VmHWM (peak resident memory).
+    static long statusKilobytes(pid_t pid, const std::string& field) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+        return -1;
+    }
+};
+
+TEST_F(FaultTest, OutputsThatCannotBeWritten) {
+    const struct {
+        std::string output;
+        int status;
+        std::string message;
+    } cases[] = {
+        {"/dev/full", 3, "quendavir-cli: cannot write /dev/full: No space left on device\n"},
+        {"/dev/null", 0, ""},
+        // Not even root may make files in /proc.
+        {"/proc/quendavir-out", 3, "quendavir-cli: cannot write /proc/quendavir-out: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Child(encodeArgs({"-o", c.output})).finish("text");
+        EXPECT_EQ(outcome.status, c.status) << c.output;
+        EXPECT_EQ(outcome.err, c.message);
+    }
+    EXPECT_TRUE(isCharacterDevice("/dev/full")) << "a device is written, never replaced";
+    EXPECT_TRUE(isCharacterDevice("/dev/null"));
+}
+
+TEST_F(FaultTest, OutputThroughALinkReplacesTheFileAndKeepsTheLink) {
+    WriteFile(Path("real"), "old");
+    std::filesystem::create_symlink(Path("real"), Path("link"));
+    const Outcome outcome = Child(encodeArgs({"-o", Path("link").string()})).finish("text");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("link")));
+    EXPECT_EQ(ReadFile(Path("real")), Convert("encode", kPassword, "text").out);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"link", "real"}));
+}
+
+TEST_F(FaultTest, StandardInputClosedOrUnreadable) {
+    const int folder = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const std::pair<int, const char*> inputs[] = {{Child::kClosedInput, "closed"}, {folder, "a folder"}};
+    for (const auto& [fd, what] : inputs) {
+        const Outcome outcome = Child(encodeArgs(), -1, fd).finish();
+        EXPECT_EQ(outcome.status, 3) << what;
+        EXPECT_EQ(outcome.err.rfind("quendavir-cli: cannot read standard input", 0), 0u) << what << ": " << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    ::close(folder);
+}
+
+TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
+    const std::size_t size = 10 * 1024 * 1024;
+    WriteFile(Path("big.txt"), std::string(size, 'x'));
+    Child child(encodeArgs({Path("big.txt").string(), "-o", Path("out").string()}));
+    const pid_t pid = child.pid();
+    child.closeInput();
+    waitForSearch(1);
+    const long peakKb = statusKilobytes(pid, "VmHWM");
+    signalChild(pid, SIGINT);
+    const Outcome outcome = child.finish({}, std::chrono::seconds(10));
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"big.txt"});
+    // The text is held as UTF-8, UTF-16 and code-page bytes at once at most.
+    ASSERT_GT(peakKb, 0);
+    EXPECT_LT(peakKb * 1024, 8 * static_cast<long>(size)) << "peak resident memory " << peakKb << " kB";
+}
+
+TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        // 5,000 characters never pass: the search runs until it is stopped.
+        Child searching(encodeArgs({"-o", Path("out").string()}));
+        Outcome outcome{};
+        const pid_t pid = searching.pid();
+        std::thread feeder([&] { outcome = searching.finish(std::string(5000, 'y'), std::chrono::seconds(30)); });
+        waitForSearch();
+        signalChild(pid, signal);
+        feeder.join();
+        EXPECT_EQ(outcome.status, 130) << outcome.err;
+        EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+TEST_F(FaultTest, NoCoreDumpWhileAPasswordIsHeld) {
+    Child child(encodeArgs({"-o", Path("out").string()}));
+    const pid_t pid = child.pid();  // read before finish() may clear it on another thread
+    std::thread feeder([&] { child.finish(std::string(5000, 'z'), std::chrono::seconds(30)); });
+    waitForSearch();
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    std::string line;
+    while (std::getline(limits, line) && line.rfind("Max core file size", 0) != 0) {
+    }
+    EXPECT_NE(line.find("Max core file size        0                    0"), std::string::npos) << line;
+    signalChild(pid, SIGINT);
+    feeder.join();
+}
+
+// Every byte that the runs below leave in files or on their streams.
+TEST_F(FaultTest, PasswordIsNeverWrittenAnywhere) {
+    quendavir::testing::ScopedEnv trace("QUENDAVIR_TRACE", "1");
+    WriteFile(Path("in.txt"), "a text");
+    std::vector<Outcome> outcomes = {
+        Child(encodeArgs({Path("in.txt").string(), "-o", Path("encoded").string()})).finish(),
+        Child({"decode", "--password-env", "QUENDAVIR_TEST_PW", Path("encoded").string()}).finish(),
+        Child({"decode", "--password-env", "QUENDAVIR_TEST_PW"}).finish("short"),
+    };
+    {
+        // A key store that cannot be opened sends the provider's message to the trace.
+        quendavir::testing::ScopedEnv broken("XDG_DATA_HOME", "/proc");
+        outcomes.push_back(Child(encodeArgs()).finish("text"));
+    }
+    ASSERT_EQ(outcomes[0].status, 0) << outcomes[0].err;
+    EXPECT_EQ(outcomes[3].status, 3);
+    EXPECT_NE(outcomes[3].err.find("Error during CryptAcquireContext"), std::string::npos) << "the trace is on";
+    for (const auto& outcome : outcomes) {
+        EXPECT_EQ(outcome.out.find(kPassword), std::string::npos);
+        EXPECT_EQ(outcome.err.find(kPassword), std::string::npos);
+    }
+    for (const auto& folder : {dir.path(), store.dataHome()}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(ReadFile(entry.path()).find(kPassword), std::string::npos) << entry.path();
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing
