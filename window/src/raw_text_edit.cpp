@@ -1,0 +1,37 @@
+#include "raw_text_edit.h"
+
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+#include "line_breaks.h"
+
+namespace quendavir::window {
+
+RawTextEdit::RawTextEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+QString RawTextEdit::rawText() const {
+    return document()->toRawText();
+}
+
+void RawTextEdit::setTopMargin(int pixels) {
+    setViewportMargins(0, pixels, 0, 0);
+}
+
+QMimeData* RawTextEdit::createMimeDataFromSelection() const {
+    auto* mime = new QMimeData;
+    mime->setText(RawTextToClipboard(textCursor().selection().toRawText()));
+    return mime;
+}
+
+void RawTextEdit::insertFromMimeData(const QMimeData* source) {
+    if (!source || !source->hasText() || isReadOnly()) return;
+    // insertText turns CR LF, CR and LF into block breaks and keeps every
+    // other character, control characters included.
+    QTextCursor cursor = textCursor();
+    cursor.insertText(source->text());
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+}  // namespace quendavir::window
