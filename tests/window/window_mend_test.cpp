@@ -26,11 +26,9 @@ void WindowMendTest::failedConnectionIsReported() {
     WindowUnderTest::paste(w.txtEnc, "keep me");
     WindowUnderTest::paste(w.txtDec, "previous result");
     w.txtPass->setText("pw");
-    MessageBoxCloser closer;
-    QVERIFY(w.go());
-    QCOMPARE(closer.texts.size(), 1);
-    QVERIFY2(closer.texts[0].contains("key store could not be opened"), qPrintable(closer.texts[0]));
-    QVERIFY2(closer.texts[0].contains("Error during CryptAcquireContext"), qPrintable(closer.texts[0]));
+    QVERIFY(w.go(1));
+    QVERIFY2(w.messages[0].contains("key store could not be opened"), qPrintable(w.messages[0]));
+    QVERIFY2(w.messages[0].contains("Error during CryptAcquireContext"), qPrintable(w.messages[0]));
     QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("previous result"));
     QCOMPARE(WindowUnderTest::raw(w.txtEnc), QString("keep me"));
     QCOMPARE(w.txtPass->text(), QString("pw"));
@@ -63,10 +61,8 @@ void WindowMendTest::refusedTextIsReported() {
     w.txtPass->setText(password);
     w.chooseMode(mode);
     const QString typed = WindowUnderTest::raw(w.txtEnc);
-    MessageBoxCloser closer;
-    QVERIFY(w.go());
-    QCOMPARE(closer.texts.size(), 1);
-    QVERIFY2(closer.texts[0].contains(message), qPrintable(closer.texts[0]));
+    QVERIFY(w.go(1));
+    QVERIFY2(w.messages[0].contains(message), qPrintable(w.messages[0]));
     QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("previous result"));
     QCOMPARE(WindowUnderTest::raw(w.txtEnc), typed);
     QCOMPARE(w.txtPass->text(), password);
@@ -78,6 +74,7 @@ void WindowMendTest::cancelLeavesWindowUsable() {
     WindowUnderTest::paste(w.txtEnc, kEndlessText);
     WindowUnderTest::paste(w.txtDec, "before");
     w.txtPass->setText("pw");
+    MessageBoxCloser closer;
     QSignalSpy finished(&w.window, &window::frmOsn::conversionFinished);
     QTest::mouseClick(w.cmdGo, Qt::LeftButton);
     QVERIFY(w.window.busy());
@@ -102,6 +99,7 @@ void WindowMendTest::cancelLeavesWindowUsable() {
     QTest::mouseClick(cancel, Qt::LeftButton);
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(closer.texts, QStringList());
 
     QVERIFY(!w.window.busy());
     QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("before"));
@@ -117,6 +115,7 @@ void WindowMendTest::cancelLeavesWindowUsable() {
 }
 
 void WindowMendTest::closingStopsSearch() {
+    MessageBoxCloser closer;
     auto w = std::make_unique<WindowUnderTest>();
     WindowUnderTest::paste(w->txtEnc, kEndlessText);
     QTest::mouseClick(w->cmdGo, Qt::LeftButton);
@@ -126,6 +125,7 @@ void WindowMendTest::closingStopsSearch() {
     w->window.close();
     QTRY_VERIFY(!w->window.busy());
     QCOMPARE(WindowUnderTest::raw(w->txtDec), QString());
+    QCOMPARE(closer.texts, QStringList());
     w.reset();
 }
 

@@ -22,6 +22,24 @@
 
 namespace quendavir::testing {
 
+// Accepts every message box that comes up while it lives, keeping its text.
+class MessageBoxCloser : public QObject {
+public:
+    MessageBoxCloser() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer_.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
 // The window and its controls, found by object name.
 struct WindowUnderTest {
     window::frmOsn window;
@@ -52,12 +70,11 @@ struct WindowUnderTest {
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
     }
 
-    // Presses Go and waits until the press has ended; false on time-out.
-    bool go(int timeoutMs = 60000) {
-        QSignalSpy finished(&window, &window::frmOsn::conversionFinished);
-        QTest::mouseClick(cmdGo, Qt::LeftButton);
-        return finished.count() > 0 || finished.wait(timeoutMs);
-    }
+    // Presses Go and waits until the press has ended. Message boxes that come
+    // up meanwhile are closed and kept in `messages`; true when the press
+    // ended with exactly the messages expected (none, by default).
+    bool go(int expectedMessages = 0, int timeoutMs = 60000);
+    QStringList messages;
 
     // The exact characters of a box, line breaks as U+2029.
     static QString raw(const QPlainTextEdit* box) { return box->document()->toRawText(); }
@@ -77,22 +94,14 @@ inline QString AsShown(const std::u16string& text) {
     return shown;
 }
 
-// Accepts every message box that comes up while it lives, keeping its text.
-class MessageBoxCloser : public QObject {
-public:
-    MessageBoxCloser() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                texts << box->text();
-                box->accept();
-            }
-        });
-        timer_.start(20);
-    }
-    QStringList texts;
-
-private:
-    QTimer timer_;
-};
+inline bool WindowUnderTest::go(int expectedMessages, int timeoutMs) {
+    MessageBoxCloser closer;
+    QSignalSpy finished(&window, &window::frmOsn::conversionFinished);
+    QTest::mouseClick(cmdGo, Qt::LeftButton);
+    const bool ended = finished.count() > 0 || finished.wait(timeoutMs);
+    messages = closer.texts;
+    if (messages.size() != expectedMessages) qWarning("message boxes: %s", qPrintable(messages.join(" | ")));
+    return ended && messages.size() == expectedMessages;
+}
 
 }  // namespace quendavir::testing
