@@ -1,7 +1,6 @@
 #include "raw_text_edit.h"
 
 #include <QMimeData>
-#include <QTextCursor>
 #include <QTextDocumentFragment>
 
 #include "line_breaks.h"
@@ -22,16 +21,6 @@ QMimeData* RawTextEdit::createMimeDataFromSelection() const {
     auto* mime = new QMimeData;
     mime->setText(RawTextToClipboard(textCursor().selection().toRawText()));
     return mime;
-}
-
-void RawTextEdit::insertFromMimeData(const QMimeData* source) {
-    if (!source || !source->hasText() || isReadOnly()) return;
-    // insertText turns CR LF, CR and LF into block breaks and keeps every
-    // other character, control characters included.
-    QTextCursor cursor = textCursor();
-    cursor.insertText(source->text());
-    setTextCursor(cursor);
-    ensureCursorVisible();
 }
 
 }  // namespace quendavir::window

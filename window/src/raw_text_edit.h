@@ -3,7 +3,8 @@
 // QPlainTextEdit's plain-text export and its copy turn a non-breaking space
 // into a space and line separators into LF. An encoded text may hold any
 // character of the code page, so the box reads and copies the document's raw
-// text instead.
+// text instead. Pasting needs no help: it keeps every character, control
+// characters included, and turns CR LF, CR and LF into line breaks.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -21,7 +22,6 @@ public:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
-    void insertFromMimeData(const QMimeData* source) override;
 };
 
 }  // namespace quendavir::window
