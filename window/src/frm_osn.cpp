@@ -129,7 +129,7 @@ void frmOsn::buildControls() {
 
     lblHint = new QLabel(txtDec);
     lblHint->setObjectName("lblHint");
-    lblHint->setText("The password may be wrong, or the upper text may not be an encoded text.");
+    lblHint->setText("The password may be wrong, or this may not be an encoded text.");
     lblHint->setWordWrap(true);
     lblHint->setAutoFillBackground(true);
     lblHint->setForegroundRole(QPalette::ToolTipText);
@@ -228,9 +228,9 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
 void frmOsn::showHint(bool visible) {
     if (visible == lblHint->isVisible()) return;
     if (visible) {
-        const int frame = txtDec->frameWidth();
-        const int width = txtDec->width() - 2 * frame;
-        lblHint->setGeometry(frame, frame, width, lblHint->heightForWidth(width));
+        // Above the text, beside the vertical scroll bar.
+        const QRect area = txtDec->viewport()->geometry();
+        lblHint->setGeometry(area.left(), area.top(), area.width(), lblHint->heightForWidth(area.width()));
     }
     txtDec->setTopMargin(visible ? lblHint->height() : 0);
     lblHint->setVisible(visible);
