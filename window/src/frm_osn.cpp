@@ -215,7 +215,10 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
             break;
         case ConversionOutcome::Kind::NotConnected:
             QMessageBox::warning(this, windowTitle(),
-                                 QString("The key store could not be opened, so nothing was converted.\n\n%1")
+                                 QString("The key store could not be opened, so nothing was converted.\n\n"
+                                         "It is kept in $XDG_DATA_HOME/quendavir/keys (by default "
+                                         "~/.local/share/quendavir/keys): check that this folder can be "
+                                         "created and written.\n\nThe provider reported:\n%1")
                                      .arg(QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:
