@@ -103,6 +103,25 @@ void WindowConversionTest::goTwiceGivesSameText() {
     QCOMPARE(WindowUnderTest::raw(w.txtDec), first);
 }
 
+void WindowConversionTest::typedLineBreaksAreEncipheredAsCrLf() {
+    std::u16string expected;
+    {
+        Connected connected;
+        expected = EncryptData(u"one\r\ntwo\r\nthree", u"pw");
+    }
+    WindowUnderTest w;
+    w.txtEnc->setFocus();
+    QTest::keyClicks(w.txtEnc, "one");
+    QTest::keyClick(w.txtEnc, Qt::Key_Return);
+    QTest::keyClicks(w.txtEnc, "two");
+    QTest::keyClick(w.txtEnc, Qt::Key_Return, Qt::ShiftModifier);  // a line separator, not a new block
+    QTest::keyClicks(w.txtEnc, "three");
+    QVERIFY(WindowUnderTest::raw(w.txtEnc).contains(QChar::LineSeparator));
+    w.txtPass->setText("pw");
+    QVERIFY(w.go());
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), Q(expected));
+}
+
 void WindowConversionTest::encode_data() {
     addVectorColumns();
     addVectorRows("envelope.jsonl", true);

@@ -26,6 +26,7 @@ private slots:
     void cleanup();
     void encodingEmptyBoxGivesHeader();
     void goTwiceGivesSameText();
+    void typedLineBreaksAreEncipheredAsCrLf();
     void encode_data();
     void encode();
     void decode_data();
