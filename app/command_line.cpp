@@ -1,0 +1,82 @@
+#include "command_line.h"
+
+#include <quendavir/crypt.h>
+
+#include <charconv>
+
+namespace quendavir::app {
+namespace {
+
+constexpr std::string_view kCodePageOption = "--codepage";
+
+int parseCodePage(std::string_view value) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    const bool supported = error == std::errc() && end == value.data() + value.size() && [number] {
+        for (int n : CodePage::supported()) {
+            if (n == number) return true;
+        }
+        return false;
+    }();
+    if (!supported)
+        throw UsageError("unknown code page \"" + std::string(value) + "\"; --codepage takes one of " +
+                         SupportedCodePages());
+    return number;
+}
+
+}  // namespace
+
+std::string SupportedCodePages() {
+    std::string list;
+    for (int n : CodePage::supported()) {
+        if (!list.empty()) list += ", ";
+        list += std::to_string(n);
+    }
+    return list;
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
+        } else if (arg == kCodePageOption) {
+            if (i + 1 == args.size()) throw UsageError("--codepage needs a number: one of " + SupportedCodePages());
+            line.codePage = parseCodePage(args[++i]);
+        } else if (arg.starts_with(std::string(kCodePageOption) + "=")) {
+            line.codePage = parseCodePage(arg.substr(kCodePageOption.size() + 1));
+        } else {
+            line.others.emplace_back(arg);
+        }
+    }
+    return line;
+}
+
+std::string HelpText(std::string_view program) {
+    const std::string name(program);
+    return "Usage: " + name +
+           " [--codepage N]\n"
+           "\n"
+           "Opens the window that enciphers a text under a password into a one-line\n"
+           "encoded text, and deciphers such a text back.\n"
+           "\n"
+           "Options:\n"
+           "  --codepage N  the single-byte code page that texts are enciphered in:\n"
+           "                one of " +
+           SupportedCodePages() +
+           ".\n"
+           "                By default it follows the language of the locale (LC_ALL,\n"
+           "                then LC_CTYPE, then LANG): 1250 for Polish, 1251 for Russian,\n"
+           "                1253 for Greek and so on, 1252 for other languages. Japanese,\n"
+           "                Chinese and Korean locales fall back to 1252 because the\n"
+           "                encoded-text format cannot carry multi-byte code pages.\n"
+           "  -h, --help    shows this text\n"
+           "  --version     shows the version\n"
+           "\n"
+           "Qt's own options, such as -platform or -style, are accepted as well.\n";
+}
+
+}  // namespace quendavir::app

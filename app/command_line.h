@@ -1,0 +1,36 @@
+// The program's own options. Qt's options (-platform, -style, ...) are left
+// to QApplication, which takes them out of the argument list.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendavir::app {
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    // --codepage N, checked against the supported code pages.
+    std::optional<int> codePage;
+    // Everything that is not ours, in order.
+    std::vector<std::string> others;
+};
+
+// A command line the program cannot run with; what() says why.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// args excludes the program name. Throws UsageError for a --codepage without
+// a number or with a number that is not one of the supported code pages.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText(std::string_view program);
+// "code page 874, 1250, ..., 1258": the numbers --codepage takes.
+std::string SupportedCodePages();
+
+}  // namespace quendavir::app

@@ -1,0 +1,82 @@
+// The program's options: --codepage, usage errors, --help.
+#include "command_line.h"
+#include "window_tests.h"
+
+#include <QProcess>
+#include <QTest>
+
+namespace quendavir::testing {
+namespace {
+
+const QStringList kSupported = {"874", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258"};
+
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QStringList& arguments) {
+    QProcess process;
+    process.start(QUENDAVIR_APP_PATH, arguments);
+    if (!process.waitForFinished(30000)) qFatal("the program did not finish");
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+void CommandLineTest::parse_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("codePage");  // 0: none given
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<bool>("usageError");
+    QTest::newRow("none") << QStringList{} << 0 << QStringList{} << false;
+    QTest::newRow("separate value") << QStringList{"--codepage", "1251"} << 1251 << QStringList{} << false;
+    QTest::newRow("joined value") << QStringList{"--codepage=874"} << 874 << QStringList{} << false;
+    QTest::newRow("Qt's options left alone")
+        << QStringList{"-platform", "offscreen", "--codepage", "1258"} << 1258
+        << QStringList{"-platform", "offscreen"} << false;
+    QTest::newRow("unknown number") << QStringList{"--codepage", "437"} << 0 << QStringList{} << true;
+    QTest::newRow("not a number") << QStringList{"--codepage", "12x"} << 0 << QStringList{} << true;
+    QTest::newRow("no number") << QStringList{"--codepage"} << 0 << QStringList{} << true;
+    QTest::newRow("empty joined") << QStringList{"--codepage="} << 0 << QStringList{} << true;
+}
+
+void CommandLineTest::parse() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, codePage);
+    QFETCH(QStringList, others);
+    QFETCH(bool, usageError);
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(a.toStdString());
+    try {
+        const app::CommandLine line = app::ParseCommandLine(args);
+        QVERIFY(!usageError);
+        QCOMPARE(line.codePage.value_or(0), codePage);
+        QStringList rest;
+        for (const auto& o : line.others) rest << QString::fromStdString(o);
+        QCOMPARE(rest, others);
+    } catch (const app::UsageError& error) {
+        QVERIFY2(usageError, error.what());
+        for (const QString& n : kSupported) QVERIFY2(QString(error.what()).contains(n), error.what());
+    }
+}
+
+void CommandLineTest::unknownCodePageIsUsageError() {
+    const Run run = runProgram({"--codepage", "437"});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("437"), qPrintable(run.err));
+    for (const QString& n : kSupported) QVERIFY2(run.err.contains(n), qPrintable(run.err));
+}
+
+void CommandLineTest::helpNamesFallback() {
+    const Run run = runProgram({"--help"});
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("--codepage N"), qPrintable(run.out));
+    QVERIFY2(run.out.simplified().contains("Japanese, Chinese and Korean locales fall back to 1252"),
+             qPrintable(run.out));
+}
+
+}  // namespace quendavir::testing

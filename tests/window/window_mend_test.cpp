@@ -1,0 +1,132 @@
+// Failures are told to the user and lose nothing; a long search can be
+// cancelled, and closing the window stops it.
+#include "test_support.h"
+#include "window_test_support.h"
+#include "window_tests.h"
+
+#include <QProgressDialog>
+
+#include <fstream>
+
+namespace quendavir::testing {
+namespace {
+
+// A text that no counter passes: its search runs until it is stopped.
+const QString kEndlessText(5000, u'a');
+
+}  // namespace
+
+void WindowMendTest::failedConnectionIsReported() {
+    TempDir folder;
+    const auto notAFolder = folder.path() / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    ScopedEnv home("XDG_DATA_HOME", notAFolder.string());
+
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, "keep me");
+    WindowUnderTest::paste(w.txtDec, "previous result");
+    w.txtPass->setText("pw");
+    QVERIFY(w.go(1));
+    QVERIFY2(w.messages[0].contains("key store could not be opened"), qPrintable(w.messages[0]));
+    QVERIFY2(w.messages[0].contains("Error during CryptAcquireContext"), qPrintable(w.messages[0]));
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("previous result"));
+    QCOMPARE(WindowUnderTest::raw(w.txtEnc), QString("keep me"));
+    QCOMPARE(w.txtPass->text(), QString("pw"));
+}
+
+void WindowMendTest::refusedTextIsReported_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("too short to decode") << 1 << "ENCRY" << "pw" << "too short";
+    QTest::newRow("too short once line breaks are dropped")
+        << 1 << "ENC\r\nRY\tPT" << "pw" << "it has 7 characters";
+    QTest::newRow("character outside the code page")
+        << 0 << QString("Omega \u03A9") << "pw" << "cannot be written in code page 1252";
+    QTest::newRow("password outside the code page")
+        << 0 << "text" << QString("\u0416") << "The password holds";
+    QTest::newRow("header outside the code page")
+        << 1 << QString("ENCRYPT\u0416abc") << "pw" << "cannot be written in code page 1252";
+}
+
+void WindowMendTest::refusedTextIsReported() {
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, text);
+    WindowUnderTest::paste(w.txtDec, "previous result");
+    w.txtPass->setText(password);
+    w.chooseMode(mode);
+    const QString typed = WindowUnderTest::raw(w.txtEnc);
+    QVERIFY(w.go(1));
+    QVERIFY2(w.messages[0].contains(message), qPrintable(w.messages[0]));
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("previous result"));
+    QCOMPARE(WindowUnderTest::raw(w.txtEnc), typed);
+    QCOMPARE(w.txtPass->text(), password);
+    QVERIFY(w.cmdGo->isEnabled());
+}
+
+void WindowMendTest::cancelLeavesWindowUsable() {
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, kEndlessText);
+    WindowUnderTest::paste(w.txtDec, "before");
+    w.txtPass->setText("pw");
+    MessageBoxCloser closer;
+    QSignalSpy finished(&w.window, &window::frmOsn::conversionFinished);
+    QTest::mouseClick(w.cmdGo, Qt::LeftButton);
+    QVERIFY(w.window.busy());
+
+    // Nothing starts a second conversion, and nothing typed meanwhile is taken.
+    QVERIFY(!w.cmdGo->isEnabled());
+    QVERIFY(!w.Frame1->isEnabled());
+    w.txtEnc->setFocus();
+    QTest::keyClicks(w.txtEnc, "zz");
+    QCOMPARE(WindowUnderTest::raw(w.txtEnc), kEndlessText);
+    QTest::mouseClick(w.cmdGo, Qt::LeftButton);
+    w.window.cmdGo_Click();
+
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = w.window.findChild<QProgressDialog*>("progress")) && progress->isVisible());
+    QTRY_VERIFY(progress->value() > 0);
+    QVERIFY2(progress->labelText().contains("counters tried"), qPrintable(progress->labelText()));
+    QVERIFY(finished.isEmpty());
+
+    auto* cancel = progress->findChild<QPushButton*>();
+    QVERIFY(cancel);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(closer.texts, QStringList());
+
+    QVERIFY(!w.window.busy());
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("before"));
+    QCOMPARE(WindowUnderTest::raw(w.txtEnc), kEndlessText);
+    QVERIFY(w.cmdGo->isEnabled());
+    QVERIFY(!w.txtEnc->isReadOnly());
+    QTRY_VERIFY(!w.window.findChild<QProgressDialog*>("progress"));
+
+    WindowUnderTest::paste(w.txtEnc, "short");
+    QVERIFY(w.go());
+    const QString encoded = WindowUnderTest::raw(w.txtDec);
+    QVERIFY2(encoded.startsWith("ENCRYP") && encoded.size() == 13, qPrintable(encoded));
+}
+
+void WindowMendTest::closingStopsSearch() {
+    MessageBoxCloser closer;
+    auto w = std::make_unique<WindowUnderTest>();
+    WindowUnderTest::paste(w->txtEnc, kEndlessText);
+    QTest::mouseClick(w->cmdGo, Qt::LeftButton);
+    QVERIFY(w->window.busy());
+    QTest::qWait(100);
+    QVERIFY(w->window.busy());
+    w->window.close();
+    QTRY_VERIFY(!w->window.busy());
+    QCOMPARE(WindowUnderTest::raw(w->txtDec), QString());
+    QCOMPARE(closer.texts, QStringList());
+    w.reset();
+}
+
+}  // namespace quendavir::testing

@@ -1,0 +1,107 @@
+// Driving the window from tests: its controls by name, typing and pasting as
+// a user does, pressing Go and waiting for the end, closing message boxes.
+#pragma once
+
+#include <quendavir/window/frm_osn.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <string>
+
+namespace quendavir::testing {
+
+// Accepts every message box that comes up while it lives, keeping its text.
+class MessageBoxCloser : public QObject {
+public:
+    MessageBoxCloser() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->accept();
+            }
+        });
+        timer_.start(20);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+// The window and its controls, found by object name.
+struct WindowUnderTest {
+    window::frmOsn window;
+    QPlainTextEdit* txtEnc = child<QPlainTextEdit>("txtEnc");
+    QPlainTextEdit* txtDec = child<QPlainTextEdit>("txtDec");
+    QLineEdit* txtPass = child<QLineEdit>("txtPass");
+    QPushButton* cmdGo = child<QPushButton>("cmdGo");
+    QGroupBox* Frame1 = child<QGroupBox>("Frame1");
+    QRadioButton* Option1[2] = {child<QRadioButton>("Option1_0"), child<QRadioButton>("Option1_1")};
+    QLabel* lblHint = child<QLabel>("lblHint");
+
+    WindowUnderTest() { window.show(); }
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = window.findChild<T*>(name);
+        if (!found) qFatal("the window has no %s", name);
+        return found;
+    }
+
+    void chooseMode(int index) { QTest::mouseClick(Option1[index], Qt::LeftButton); }
+
+    // Puts text into a box the way a user pastes it.
+    static void paste(QWidget* box, const QString& text) {
+        QGuiApplication::clipboard()->setText(text);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    }
+
+    // Presses Go and waits until the press has ended. Message boxes that come
+    // up meanwhile are closed and kept in `messages`; true when the press
+    // ended with exactly the messages expected (none, by default).
+    bool go(int expectedMessages = 0, int timeoutMs = 60000);
+    QStringList messages;
+
+    // The exact characters of a box, line breaks as U+2029.
+    static QString raw(const QPlainTextEdit* box) { return box->document()->toRawText(); }
+};
+
+inline QString Q(const std::u16string& text) {
+    return QString::fromStdU16String(text);
+}
+
+// A text as a box shows it: CR LF, and a lone CR or LF, as one line break.
+inline QString AsShown(const std::u16string& text) {
+    QString shown;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') continue;
+        shown += (text[i] == u'\r' || text[i] == u'\n') ? QChar(QChar::ParagraphSeparator) : QChar(text[i]);
+    }
+    return shown;
+}
+
+inline bool WindowUnderTest::go(int expectedMessages, int timeoutMs) {
+    MessageBoxCloser closer;
+    QSignalSpy finished(&window, &window::frmOsn::conversionFinished);
+    QTest::mouseClick(cmdGo, Qt::LeftButton);
+    const bool ended = finished.count() > 0 || finished.wait(timeoutMs);
+    messages = closer.texts;
+    if (messages.size() != expectedMessages) qWarning("message boxes: %s", qPrintable(messages.join(" | ")));
+    return ended && messages.size() == expectedMessages;
+}
+
+}  // namespace quendavir::testing

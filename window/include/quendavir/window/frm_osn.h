@@ -1,0 +1,81 @@
+// The program's one window: an upper box for the text, a password box, Encode
+// or Decode, Go, and a lower box for the result.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressDialog;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace quendavir::window {
+
+class ConversionRunner;
+class RawTextEdit;
+struct ConversionOutcome;
+enum class Mode : std::int16_t;
+
+class frmOsn : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmOsn(QWidget* parent = nullptr);
+    // Stops a running search and waits for it, so closing never hangs.
+    ~frmOsn() override;
+
+    // 0 encodes, 1 decodes; follows the option buttons.
+    std::int16_t intMode() const noexcept { return intMode_; }
+    // True while a conversion runs.
+    bool busy() const noexcept;
+
+signals:
+    // A press of Go has ended, whichever way, and any message about it has
+    // been closed.
+    void conversionFinished();
+
+public slots:
+    // The click handler the two option buttons share.
+    void Option1_Click(int Index);
+    void cmdGo_Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void Form_Load();
+    void setBusy(bool busy);
+    void showProgress();
+    void onProgress(quint64 tried);
+    void onFinished(const ConversionOutcome& outcome);
+    void showHint(bool visible);
+
+    std::int16_t intMode_ = 0;
+    Mode runningMode_{};
+
+    RawTextEdit* txtEnc = nullptr;
+    RawTextEdit* txtDec = nullptr;
+    QLineEdit* txtPass = nullptr;
+    QPushButton* cmdGo = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    std::array<QRadioButton*, 2> Option1{};
+    // The wrong-password hint, a bar inside the top of the lower box.
+    QLabel* lblHint = nullptr;
+
+    QTimer* progressDelay_ = nullptr;
+    QPointer<QProgressDialog> progress_;
+    quint64 tried_ = 0;
+    bool centred_ = false;
+    std::unique_ptr<ConversionRunner> runner_;
+};
+
+}  // namespace quendavir::window

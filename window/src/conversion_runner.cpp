@@ -1,0 +1,47 @@
+#include "conversion_runner.h"
+
+#include <utility>
+
+namespace quendavir::window {
+
+ConversionRunner::ConversionRunner(QObject* parent) : QObject(parent) {}
+
+ConversionRunner::~ConversionRunner() {
+    if (worker_.joinable()) {
+        worker_.request_stop();
+        worker_.join();
+    }
+}
+
+void ConversionRunner::start(ConversionRequest request) {
+    if (busy_) return;
+    busy_ = true;
+    // The previous worker has delivered its outcome and is ending, if not
+    // ended already.
+    if (worker_.joinable()) worker_.join();
+    worker_ = std::jthread([this, request = std::move(request)](std::stop_token stop) {
+        SearchControl control;
+        control.stop = stop;
+        // Posted, never called across threads: the runner outlives the worker
+        // (its destructor joins), and queued calls die with it.
+        control.progress = [this](std::uint64_t tried) {
+            QMetaObject::invokeMethod(
+                this, [this, tried] { emit progressed(tried); }, Qt::QueuedConnection);
+        };
+        ConversionOutcome outcome = Convert(request, control);
+        QMetaObject::invokeMethod(
+            this, [this, outcome = std::move(outcome)]() mutable { deliver(std::move(outcome)); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ConversionRunner::cancel() {
+    if (busy_) worker_.request_stop();
+}
+
+void ConversionRunner::deliver(ConversionOutcome outcome) {
+    busy_ = false;
+    emit finished(outcome);
+}
+
+}  // namespace quendavir::window

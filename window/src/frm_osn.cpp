@@ -1,0 +1,261 @@
+#include <quendavir/window/frm_osn.h>
+
+#include <quendavir/crypt.h>
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "conversion.h"
+#include "conversion_runner.h"
+#include "line_breaks.h"
+#include "password_style.h"
+#include "raw_text_edit.h"
+#include "twips.h"
+
+namespace quendavir::window {
+namespace {
+
+// Client area of the window, in twips.
+constexpr int kClientWidth = 6585;
+constexpr int kClientHeight = 8820;
+constexpr int kPasswordLength = 30;
+constexpr int kFontPointSize = 8;
+// A search that ends sooner shows no progress dialog.
+constexpr int kProgressDelayMs = 500;
+
+RawTextEdit* makeTextBox(QWidget* parent, const char* name, const QString& toolTip) {
+    auto* box = new RawTextEdit(parent);
+    box->setObjectName(name);
+    box->setToolTip(toolTip);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab moves between the controls, as in the legacy window; a TAB never
+    // belongs in an encoded text anyway.
+    box->setTabChangesFocus(true);
+    return box;
+}
+
+}  // namespace
+
+frmOsn::frmOsn(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      runner_(std::make_unique<ConversionRunner>()) {
+    setObjectName("frmOsn");
+    setWindowTitle("Microsoft Base Cryptographic Provider v1.0");
+    setWindowIcon(QIcon::fromTheme("quendavir"));
+    // The layout is fixed in twips and was made for an 8-point font; a
+    // larger desktop font would clip the option captions.
+    QFont small = font();
+    small.setPointSize(kFontPointSize);
+    setFont(small);
+    buildControls();
+
+    progressDelay_ = new QTimer(this);
+    progressDelay_->setSingleShot(true);
+    progressDelay_->setInterval(kProgressDelayMs);
+    connect(progressDelay_, &QTimer::timeout, this, &frmOsn::showProgress);
+    connect(runner_.get(), &ConversionRunner::progressed, this, &frmOsn::onProgress);
+    connect(runner_.get(), &ConversionRunner::finished, this, &frmOsn::onFinished);
+
+    Form_Load();
+}
+
+frmOsn::~frmOsn() {
+    // The runner's destructor stops and joins the worker; it goes first,
+    // while the widgets its outcome would reach still exist.
+    runner_.reset();
+}
+
+bool frmOsn::busy() const noexcept {
+    return runner_ && runner_->busy();
+}
+
+void frmOsn::buildControls() {
+    const Twips twips = Twips::forWidget(*this);
+    setFixedSize(twips.size(kClientWidth, kClientHeight));
+
+    txtEnc = makeTextBox(this, "txtEnc", "Encode");
+    txtEnc->setGeometry(twips.rect(300, 210, 6045, 3465));
+
+    txtDec = makeTextBox(this, "txtDec", "Decode");
+    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
+
+    txtPass = new QLineEdit(this);
+    txtPass->setObjectName("txtPass");
+    txtPass->setToolTip("Key");
+    txtPass->setMaxLength(kPasswordLength);
+    txtPass->setStyle(PasswordStyle::instance());
+    txtPass->setEchoMode(QLineEdit::Password);
+    txtPass->setGeometry(twips.rect(330, 3975, 3645, 375));
+
+    cmdGo = new QPushButton(this);
+    cmdGo->setObjectName("cmdGo");
+    cmdGo->setToolTip("Decode this text");
+    cmdGo->setGeometry(twips.rect(360, 4620, 3645, 375));
+    connect(cmdGo, &QPushButton::clicked, this, &frmOsn::cmdGo_Click);
+
+    Frame1 = new QGroupBox("Option", this);
+    Frame1->setObjectName("Frame1");
+    Frame1->setGeometry(twips.rect(5220, 3930, 1125, 1155));
+
+    const char* const captions[] = {"&Encode", "&Decode"};
+    const int tops[] = {330, 690};
+    for (int index = 0; index < 2; ++index) {
+        auto* option = new QRadioButton(captions[index], Frame1);
+        option->setObjectName(QString("Option1_%1").arg(index));
+        option->setGeometry(twips.rect(120, tops[index], 915, 195));
+        connect(option, &QRadioButton::clicked, this, [this, index] { Option1_Click(index); });
+        Option1[static_cast<std::size_t>(index)] = option;
+    }
+    Option1[0]->setChecked(true);
+
+    setTabOrder(txtEnc, txtDec);
+    setTabOrder(txtDec, txtPass);
+    setTabOrder(txtPass, cmdGo);
+    setTabOrder(cmdGo, Option1[0]);
+    setTabOrder(Option1[0], Option1[1]);
+
+    lblHint = new QLabel(txtDec);
+    lblHint->setObjectName("lblHint");
+    lblHint->setText("The password may be wrong, or this may not be an encoded text.");
+    lblHint->setWordWrap(true);
+    lblHint->setAutoFillBackground(true);
+    lblHint->setForegroundRole(QPalette::ToolTipText);
+    lblHint->setBackgroundRole(QPalette::ToolTipBase);
+    lblHint->setMargin(2);
+    lblHint->hide();
+    connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showHint(false); });
+}
+
+void frmOsn::Form_Load() {
+    cmdGo->setText(Option1[0]->text());
+}
+
+void frmOsn::Option1_Click(int Index) {
+    cmdGo->setText(Option1[static_cast<std::size_t>(Index)]->text());
+    intMode_ = static_cast<std::int16_t>(Index);
+}
+
+void frmOsn::cmdGo_Click() {
+    if (busy()) return;
+    ConversionRequest request;
+    request.mode = intMode_ == 0 ? Mode::Encode : Mode::Decode;
+    request.data = BoxTextToData(txtEnc->rawText());
+    request.password = txtPass->text().toStdU16String();
+    runningMode_ = request.mode;
+    tried_ = 0;
+    setBusy(true);
+    progressDelay_->start();
+    runner_->start(std::move(request));
+}
+
+void frmOsn::setBusy(bool busy) {
+    // The boxes keep what was typed but take nothing new until the
+    // conversion has ended; Go and the mode cannot start a second one.
+    txtEnc->setReadOnly(busy);
+    txtDec->setReadOnly(busy);
+    txtPass->setReadOnly(busy);
+    cmdGo->setEnabled(!busy);
+    Frame1->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void frmOsn::showProgress() {
+    if (!busy() || progress_) return;
+    progress_ = new QProgressDialog(this);
+    progress_->setObjectName("progress");
+    progress_->setWindowTitle(windowTitle());
+    progress_->setAutoClose(false);
+    progress_->setAutoReset(false);
+    progress_->setMinimumDuration(0);
+    progress_->setRange(0, kSearchLimit);
+    connect(progress_, &QProgressDialog::canceled, runner_.get(), &ConversionRunner::cancel);
+    onProgress(tried_);
+    progress_->show();
+}
+
+void frmOsn::onProgress(quint64 tried) {
+    tried_ = tried;
+    if (!progress_) return;
+    progress_->setLabelText(QString("Looking for a counter whose cipher text holds no line break, tab or NUL.\n"
+                                    "%L1 of %L2 counters tried.")
+                                .arg(tried)
+                                .arg(kSearchLimit));
+    progress_->setValue(static_cast<int>(std::min<quint64>(tried, kSearchLimit)));
+}
+
+void frmOsn::onFinished(const ConversionOutcome& outcome) {
+    progressDelay_->stop();
+    if (progress_) {
+        progress_->hide();
+        progress_->deleteLater();
+    }
+    setBusy(false);
+    switch (outcome.kind) {
+        case ConversionOutcome::Kind::Converted:
+            txtDec->setPlainText(DataToBoxText(outcome.text));
+            showHint(runningMode_ == Mode::Decode && HasControlCharacters(outcome.text));
+            break;
+        case ConversionOutcome::Kind::Cancelled:
+            break;
+        case ConversionOutcome::Kind::NotConnected:
+            QMessageBox::warning(this, windowTitle(),
+                                 QString("The key store could not be opened, so nothing was converted.\n\n"
+                                         "It is kept in $XDG_DATA_HOME/quendavir/keys (by default "
+                                         "~/.local/share/quendavir/keys): check that this folder can be "
+                                         "created and written.\n\nThe provider reported:\n%1")
+                                     .arg(QString::fromStdString(outcome.message)));
+            break;
+        case ConversionOutcome::Kind::Failed:
+            QMessageBox::warning(this, windowTitle(), QString::fromStdString(outcome.message));
+            break;
+    }
+    emit conversionFinished();
+}
+
+void frmOsn::showHint(bool visible) {
+    if (visible == lblHint->isVisible()) return;
+    if (visible) {
+        // Above the text, beside the vertical scroll bar.
+        const QRect area = txtDec->viewport()->geometry();
+        lblHint->setGeometry(area.left(), area.top(), area.width(), lblHint->heightForWidth(area.width()));
+    }
+    txtDec->setTopMargin(visible ? lblHint->height() : 0);
+    lblHint->setVisible(visible);
+}
+
+void frmOsn::showEvent(QShowEvent* event) {
+    if (!centred_ && !event->spontaneous()) {
+        centred_ = true;
+        if (const QScreen* s = screen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(s->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void frmOsn::closeEvent(QCloseEvent* event) {
+    // Closing ends the program: a running search is stopped, not waited out.
+    runner_->cancel();
+    if (progress_) progress_->hide();
+    QWidget::closeEvent(event);
+}
+
+}  // namespace quendavir::window

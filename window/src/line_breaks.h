@@ -1,0 +1,26 @@
+// Line breaks between the boxes and the texts the cipher sees.
+//
+// A text box of the legacy platform holds a line break as CR LF, so texts
+// enciphered there carry CR LF; a Qt document holds a paragraph separator
+// (U+2029) between blocks and a line separator (U+2028) for Shift+Enter.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace quendavir::window {
+
+// The text of a box (a document's raw text) as the cipher takes it: every
+// line break becomes CR LF, every other character stays.
+std::u16string BoxTextToData(const QString& raw);
+
+// A converted text as a box shows it: CR LF, and a lone CR or LF, each
+// become one line break; every other character stays.
+QString DataToBoxText(std::u16string_view data);
+
+// Raw document text for the clipboard: line breaks as LF, every other
+// character, non-breaking spaces included, as it stands.
+QString RawTextToClipboard(QString raw);
+
+}  // namespace quendavir::window
