@@ -23,6 +23,7 @@ int usageError(const char* program, const std::string& message) {
 
 int main(int argc, char* argv[]) {
     using namespace quendavir;
+    ProtectProcessMemory();
     const char* program = argc > 0 ? argv[0] : "quendavir";
 
     // Our options are read before QApplication exists, so that --help and a

@@ -6,8 +6,13 @@
 #include <cstdint>
 #include <utility>
 
+// Everything below is compiled for AVX2; GCC and clang say so differently.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 
 #include "md5_lane_rounds.h"
 
@@ -61,4 +66,8 @@ void Md5LanesAvx2(std::uint32_t* state, const std::uint32_t* words) noexcept {
 
 }  // namespace quendavir::detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -7,12 +7,17 @@
 #include <cstdint>
 #include <utility>
 
+// Everything below is compiled for AVX-512F; GCC and clang say so differently.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
 #pragma GCC push_options
 // GCC 12 reports the deliberately undefined pass-through operand of its own
 // rotate intrinsic as uninitialized.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC target("avx512f")
+#endif
 
 #include "md5_lane_rounds.h"
 
@@ -42,5 +47,9 @@ void Md5LanesAvx512(std::uint32_t* state, const std::uint32_t* words) noexcept {
 
 }  // namespace quendavir::detail
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+#endif

@@ -113,9 +113,13 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"big.txt"});
-    // The text is held as UTF-8, UTF-16 and code-page bytes at once at most.
     ASSERT_GT(peakKb, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_LOG_(INFO) << "peak resident memory " << peakKb << " kB; AddressSanitizer's own memory lifts it";
+#else
+    // The text is held as UTF-8, UTF-16 and code-page bytes at once at most.
     EXPECT_LT(peakKb * 1024, 8 * static_cast<long>(size)) << "peak resident memory " << peakKb << " kB";
+#endif
 }
 
 TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {

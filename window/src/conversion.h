@@ -15,6 +15,9 @@ struct ConversionRequest {
     // The upper box's text with line breaks as CR LF.
     std::u16string data;
     std::u16string password;
+
+    // Every copy of the password is wiped when it goes.
+    ~ConversionRequest() { WipeSecret(password); }
 };
 
 struct ConversionOutcome {
