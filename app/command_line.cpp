@@ -2,7 +2,7 @@
 
 #include <quendavir/crypt.h>
 
-#include <charconv>
+#include <optional>
 
 namespace quendavir::app {
 namespace {
@@ -10,30 +10,14 @@ namespace {
 constexpr std::string_view kCodePageOption = "--codepage";
 
 int parseCodePage(std::string_view value) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    const bool supported = error == std::errc() && end == value.data() + value.size() && [number] {
-        for (int n : CodePage::supported()) {
-            if (n == number) return true;
-        }
-        return false;
-    }();
-    if (!supported)
+    const std::optional<int> number = CodePage::parseNumber(value);
+    if (!number)
         throw UsageError("unknown code page \"" + std::string(value) + "\"; --codepage takes one of " +
-                         SupportedCodePages());
-    return number;
+                         CodePage::supportedText());
+    return *number;
 }
 
 }  // namespace
-
-std::string SupportedCodePages() {
-    std::string list;
-    for (int n : CodePage::supported()) {
-        if (!list.empty()) list += ", ";
-        list += std::to_string(n);
-    }
-    return list;
-}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
@@ -44,7 +28,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             line.version = true;
         } else if (arg == kCodePageOption) {
-            if (i + 1 == args.size()) throw UsageError("--codepage needs a number: one of " + SupportedCodePages());
+            if (i + 1 == args.size()) throw UsageError("--codepage needs a number: one of " + CodePage::supportedText());
             line.codePage = parseCodePage(args[++i]);
         } else if (arg.starts_with(std::string(kCodePageOption) + "=")) {
             line.codePage = parseCodePage(arg.substr(kCodePageOption.size() + 1));
@@ -66,7 +50,7 @@ std::string HelpText(std::string_view program) {
            "Options:\n"
            "  --codepage N  the single-byte code page that texts are enciphered in:\n"
            "                one of " +
-           SupportedCodePages() +
+           CodePage::supportedText() +
            ".\n"
            "                By default it follows the language of the locale (LC_ALL,\n"
            "                then LC_CTYPE, then LANG): 1250 for Polish, 1251 for Russian,\n"

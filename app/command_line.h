@@ -30,7 +30,5 @@ public:
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
 std::string HelpText(std::string_view program);
-// "code page 874, 1250, ..., 1258": the numbers --codepage takes.
-std::string SupportedCodePages();
 
 }  // namespace quendavir::app

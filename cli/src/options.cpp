@@ -24,16 +24,10 @@ int parseInteger(const std::string& option, const std::string& value) {
 }
 
 int parseCodePage(const std::string& value) {
-    std::string list;
-    for (int n : CodePage::supported()) list += (list.empty() ? "" : ", ") + std::to_string(n);
-    int number = 0;
-    const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, number);
-    const auto& supported = CodePage::supported();
-    if (value.empty() || error != std::errc() || stop != end ||
-        std::find(supported.begin(), supported.end(), number) == supported.end())
-        usageError("code page '" + value + "' is not supported; use one of " + list);
-    return number;
+    const std::optional<int> number = CodePage::parseNumber(value);
+    if (!number)
+        usageError("code page '" + value + "' is not supported; use one of " + CodePage::supportedText());
+    return *number;
 }
 
 class ArgumentReader {

@@ -25,19 +25,12 @@ class CspSession {
 public:
     CspSession() {
         if (!ConnectCSP())
-            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + keyStore() +
+            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
                                                        ": check that this folder can be created and written");
     }
     ~CspSession() { DisconnectCSP(); }
     CspSession(const CspSession&) = delete;
     CspSession& operator=(const CspSession&) = delete;
-
-private:
-    static std::string keyStore() {
-        const char* xdg = std::getenv("XDG_DATA_HOME");
-        if (xdg && *xdg == '/') return std::string(xdg) + "/quendavir/keys";
-        return "~/.local/share/quendavir/keys";
-    }
 };
 
 // A progress line on a terminal's standard error, shown only once a search has

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -56,6 +57,25 @@ const std::array<int, 10>& CodePage::supported() noexcept {
         return n;
     }();
     return numbers;
+}
+
+const std::string& CodePage::supportedText() {
+    static const std::string text = [] {
+        std::string list;
+        for (int n : supported()) list += (list.empty() ? "" : ", ") + std::to_string(n);
+        return list;
+    }();
+    return text;
+}
+
+std::optional<int> CodePage::parseNumber(std::string_view text) noexcept {
+    int number = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    const auto& numbers = supported();
+    if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) return std::nullopt;
+    return number;
 }
 
 const CodePage& CodePage::byNumber(int number) {

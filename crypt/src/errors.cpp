@@ -33,15 +33,6 @@ std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t positi
            std::to_string(codePage) + ".";
 }
 
-std::string supportedList() {
-    std::string list;
-    for (int n : CodePage::supported()) {
-        if (!list.empty()) list += ", ";
-        list += std::to_string(n);
-    }
-    return list;
-}
-
 }  // namespace
 
 ConversionError::ConversionError() : Error(std::string(kDescription)) {}
@@ -65,7 +56,7 @@ InvalidUtf8Error::InvalidUtf8Error(std::size_t offset)
     : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset) + ")."), offset_(offset) {}
 
 UnknownCodePageError::UnknownCodePageError(int number)
-    : Error("Code page " + std::to_string(number) + " is not supported; use one of " + supportedList() + "."),
+    : Error("Code page " + std::to_string(number) + " is not supported; use one of " + CodePage::supportedText() + "."),
       number_(number) {}
 
 }  // namespace quendavir

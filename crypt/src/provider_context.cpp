@@ -1,5 +1,7 @@
 #include "provider_context.h"
 
+#include "key_store.h"
+
 #include <quendavir/crypt.h>
 
 #include <atomic>
@@ -39,6 +41,11 @@ bool ConnectCSP() {
 
 void DisconnectCSP() {
     if (provider::HCRYPTPROV handle = hProv.exchange(0)) provider::CryptReleaseContext(handle, 0);
+}
+
+std::string KeyStoreFolder() {
+    const auto folder = provider::KeyStoreDirectory();
+    return folder ? folder->string() : std::string("(no home folder: set XDG_DATA_HOME or HOME)");
 }
 
 bool IsConnected() noexcept {

@@ -216,10 +216,10 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
         case ConversionOutcome::Kind::NotConnected:
             QMessageBox::warning(this, windowTitle(),
                                  QString("The key store could not be opened, so nothing was converted.\n\n"
-                                         "It is kept in $XDG_DATA_HOME/quendavir/keys (by default "
-                                         "~/.local/share/quendavir/keys): check that this folder can be "
-                                         "created and written.\n\nThe provider reported:\n%1")
-                                     .arg(QString::fromStdString(outcome.message)));
+                                         "It is kept in %1: check that this folder can be "
+                                         "created and written.\n\nThe provider reported:\n%2")
+                                     .arg(QString::fromStdString(KeyStoreFolder()),
+                                          QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:
             QMessageBox::warning(this, windowTitle(), QString::fromStdString(outcome.message));

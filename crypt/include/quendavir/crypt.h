@@ -116,6 +116,11 @@ class CodePage {
 public:
     // The numbers the library has tables for, ascending.
     static const std::array<int, 10>& supported() noexcept;
+    // "874, 1250, ..., 1258", for messages and help texts.
+    static const std::string& supportedText();
+    // The number that a command-line value such as "1251" names, when it is
+    // one of supported(); nothing for any other text.
+    static std::optional<int> parseNumber(std::string_view text) noexcept;
     // Throws UnknownCodePageError for a number outside supported().
     static const CodePage& byNumber(int number);
     // The code page the legacy platform chose for a locale name such as
@@ -158,6 +163,9 @@ bool ConnectCSP();
 void DisconnectCSP();
 // True between a successful ConnectCSP and DisconnectCSP.
 bool IsConnected() noexcept;
+// The folder that holds the key container, for messages: from XDG_DATA_HOME,
+// else the home folder; a description when neither can be found.
+std::string KeyStoreFolder();
 
 // The crypto module's diagnostic sink. Messages are fixed texts of the
 // library; it never receives a password or a text. By default a message goes
