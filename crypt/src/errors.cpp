@@ -24,7 +24,13 @@ std::string describeCharacter(char32_t c) {
     } else {
         utf16 += static_cast<char16_t>(c);
     }
-    return "\"" + ToUtf8(utf16) + "\" (" + codePointName(c) + ")";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+    std::string text = "\"";
+    text += ToUtf8(utf16);
+    text += "\" (";
+    text += codePointName(c);
+    text += ')';
+    return text;
 }
 
 std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t position, int codePage) {
