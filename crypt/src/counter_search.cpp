@@ -8,17 +8,23 @@ namespace {
 // Tries between looks at the clock and the stop token.
 constexpr std::uint32_t kCheckEvery = 256;
 
-bool passes(std::u16string_view cipher) {
-    for (char16_t c : cipher) {
-        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t') return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string CounterDigits(std::int32_t counter) {
     return std::to_string(counter);
+}
+
+std::u16string KeyText(std::u16string_view password, std::int32_t counter) {
+    std::u16string text(password);
+    for (char digit : CounterDigits(counter)) text += static_cast<char16_t>(digit);
+    return text;
+}
+
+bool HoldsForbiddenCharacter(std::u16string_view cipher) noexcept {
+    for (char16_t c : cipher) {
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t') return true;
+    }
+    return false;
 }
 
 void ProgressThrottle::update(std::uint64_t tried) {
@@ -47,9 +53,7 @@ std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view 
             if (control.stop.stop_requested()) throw SearchCancelled();
             progress.update(static_cast<std::uint64_t>(counter));
         }
-        std::u16string keyText(password);
-        for (char digit : CounterDigits(counter)) keyText += static_cast<char16_t>(digit);
-        if (passes(EncryptDecrypt(text, keyText, true))) {
+        if (!HoldsForbiddenCharacter(EncryptDecrypt(text, KeyText(password, counter), true))) {
             progress.finish(static_cast<std::uint64_t>(counter) + 1);
             return counter;
         }

@@ -19,6 +19,12 @@ constexpr bool IsForbiddenByte(std::uint8_t byte) noexcept {
 // zeros, a minus sign only for a negative counter.
 std::string CounterDigits(std::int32_t counter);
 
+// The key text for a counter: the password followed by the counter's digits.
+std::u16string KeyText(std::u16string_view password, std::int32_t counter);
+
+// True when a cipher text holds CR, LF, NUL or TAB, which an encoded text may not.
+bool HoldsForbiddenCharacter(std::u16string_view cipher) noexcept;
+
 // The search engine EncryptData uses, on code-page bytes. Throws
 // ConversionError when no counter below `limit` passes and SearchCancelled on
 // a stop request. Only tests pass a smaller limit.

@@ -4,18 +4,8 @@
 #include <stdexcept>
 
 #include "counter_search.h"
-#include "rc4_key.h"
 
 namespace quendavir {
-namespace {
-
-std::u16string keyText(const std::u16string& password, std::int32_t counter) {
-    std::u16string text = password;
-    for (char digit : detail::CounterDigits(counter)) text += static_cast<char16_t>(digit);
-    return text;
-}
-
-}  // namespace
 
 std::u16string CounterToHeader(std::int32_t Counter) {
     if (Counter < 0 || Counter > kSearchLimit) throw std::out_of_range("CounterToHeader: counter out of range");
@@ -50,11 +40,9 @@ std::u16string EncryptData(std::u16string Data, std::u16string Password, const S
     // With no context the cipher core gives an empty text, which passes at
     // counter 0: the bare header, as the legacy program gives.
     const std::int32_t counter = IsConnected() ? detail::FindCounter(password, data, control) : 0;
-    const std::u16string cipher = EncryptDecrypt(std::move(Data), keyText(Password, counter), true);
-    for (char16_t c : cipher) {
-        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t')
-            throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
-    }
+    const std::u16string cipher = EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), true);
+    if (detail::HoldsForbiddenCharacter(cipher))
+        throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
     return CounterToHeader(counter) + cipher;
 }
 
@@ -66,7 +54,7 @@ std::u16string DecryptData(std::u16string Data, std::u16string Password) {
     std::string passwordBytes = codePage.encode(Password, TextRole::Password);
     WipeSecret(passwordBytes);
     const std::int32_t counter = HeaderToCounter(Data);
-    return EncryptDecrypt(Data.substr(kHeaderLength), keyText(Password, counter), false);
+    return EncryptDecrypt(Data.substr(kHeaderLength), detail::KeyText(Password, counter), false);
 }
 
 }  // namespace quendavir
