@@ -76,12 +76,7 @@ std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
 // text as it came in, before line breaks were added or transport characters dropped.
 [[noreturn]] void rethrowAtInputPosition(const UnrepresentableCharacterError& e, const std::u16string& input,
                                          const Options& options) {
-    if (e.role() == TextRole::Password)
-        // The character itself stays out of the message: standard error may go to a log.
-        throw Failure(ExitStatus::CannotConvert, "The password holds a character at position " +
-                                                     std::to_string(e.position()) +
-                                                     " that cannot be written in code page " +
-                                                     std::to_string(e.codePage()) + ".");
+    if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, e.what());
     std::size_t position = e.position();
     if (options.command == Command::Decode)
         position = PositionBeforeDroppingTransport(input, position);

@@ -34,9 +34,11 @@ std::string describeCharacter(char32_t c) {
 }
 
 std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t position, int codePage) {
-    return std::string(role == TextRole::Password ? "The password" : "The text") + " holds " + describeCharacter(c) +
-           " at position " + std::to_string(position) + ", which cannot be written in code page " +
-           std::to_string(codePage) + ".";
+    const std::string where = " at position " + std::to_string(position) + ", which cannot be written in code page " +
+                              std::to_string(codePage) + ".";
+    // A password's character stays out of the message: messages are shown and logged.
+    if (role == TextRole::Password) return "The password holds a character" + where;
+    return "The text holds " + describeCharacter(c) + where;
 }
 
 }  // namespace

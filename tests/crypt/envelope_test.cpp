@@ -1,6 +1,8 @@
 // The encoded text against vectors made with the legacy platform's own provider.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "test_support.h"
 
 namespace quendavir {
@@ -128,6 +130,11 @@ TEST(Envelope, UnrepresentableCharacterIsRefusedWithItsPosition) {
             EXPECT_EQ(e.position(), c.position);
             EXPECT_EQ(e.codePage(), 1252);
             EXPECT_NE(std::string(e.what()).find("cannot be written in code page 1252"), std::string::npos);
+            // A text's character is named by its code; a password's is never shown.
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.character));
+            EXPECT_EQ(std::string(e.what()).find(code) == std::string::npos, c.role == TextRole::Password)
+                << e.what();
         }
     }
     EXPECT_THROW(DecryptData(u"ENCRYPT:\u0436", u"pw"), UnrepresentableCharacterError);

@@ -46,7 +46,9 @@ public:
 enum class TextRole { Data, Password };
 
 // A character of the data or the password has no byte in the code page in use.
-// Nothing is enciphered: a replaced character would not come back.
+// Nothing is enciphered: a replaced character would not come back. The
+// message names a text's character and its position, and only the position
+// of a password's.
 class UnrepresentableCharacterError : public Error {
 public:
     UnrepresentableCharacterError(TextRole role, char32_t character, std::size_t position, int codePage);
