@@ -20,17 +20,18 @@ namespace {
 
 constexpr const char* kPrefix = "quendavir-cli: ";
 
-// Holds the provider context for the conversion, and releases it on every way out.
+// The provider context for the conversion, released on every way out; a
+// context that cannot be had is an error, never a bare header.
 class CspSession {
 public:
     CspSession() {
-        if (!ConnectCSP())
+        if (!session_.connected())
             throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
                                                        ": check that this folder can be created and written");
     }
-    ~CspSession() { DisconnectCSP(); }
-    CspSession(const CspSession&) = delete;
-    CspSession& operator=(const CspSession&) = delete;
+
+private:
+    ProviderSession session_;
 };
 
 // A progress line on a terminal's standard error, shown only once a search has

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 namespace quendavir {
 namespace {
@@ -11,24 +12,24 @@ namespace {
 std::mutex sinkMutex;
 std::function<void(std::string_view)> customSink;
 
-void defaultSink(std::string_view message) {
+}  // namespace
+
+void TraceError(std::string_view message) {
     static const bool tracing = std::getenv("QUENDAVIR_TRACE") != nullptr;
     if (tracing) std::fprintf(stderr, "quendavir: %.*s\n", static_cast<int>(message.size()), message.data());
 }
-
-}  // namespace
 
 void ReportError(std::string_view message) {
     std::lock_guard lock(sinkMutex);
     if (customSink)
         customSink(message);
     else
-        defaultSink(message);
+        TraceError(message);
 }
 
-void SetErrorSink(std::function<void(std::string_view)> sink) {
+std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink) {
     std::lock_guard lock(sinkMutex);
-    customSink = std::move(sink);
+    return std::exchange(customSink, std::move(sink));
 }
 
 }  // namespace quendavir

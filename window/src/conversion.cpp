@@ -1,44 +1,31 @@
 #include "conversion.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 namespace quendavir::window {
 namespace {
 
-// Holds the provider context for one conversion; releases it however the
-// conversion ends.
-class ProviderConnection {
-public:
-    ProviderConnection() : connected_(ConnectCSP()) {}
-    ~ProviderConnection() { DisconnectCSP(); }
-    ProviderConnection(const ProviderConnection&) = delete;
-    ProviderConnection& operator=(const ProviderConnection&) = delete;
-    bool connected() const noexcept { return connected_; }
-
-private:
-    bool connected_;
-};
-
 // Collects the library's diagnostic messages while it lives, so that a
-// failed connection can tell the user what the provider said. Tracing to
-// standard error (QUENDAVIR_TRACE) goes on as before.
+// failed connection can tell the user what the provider said; each message
+// also goes on to the sink it replaced (tracing included), which it puts back.
 class DiagnosticCapture {
 public:
-    DiagnosticCapture() : messages_(std::make_shared<Messages>()) {
-        SetErrorSink([messages = messages_](std::string_view message) {
+    DiagnosticCapture() : messages_(std::make_shared<Messages>()), previous_(SetErrorSink({})) {
+        SetErrorSink([messages = messages_, previous = previous_](std::string_view message) {
             {
                 std::lock_guard lock(messages->mutex);
                 if (!messages->text.empty()) messages->text += '\n';
                 messages->text += message;
             }
-            if (std::getenv("QUENDAVIR_TRACE"))
-                std::fprintf(stderr, "quendavir: %.*s\n", static_cast<int>(message.size()), message.data());
+            if (previous)
+                previous(message);
+            else
+                TraceError(message);
         });
     }
-    ~DiagnosticCapture() { SetErrorSink({}); }
+    ~DiagnosticCapture() { SetErrorSink(std::move(previous_)); }
     DiagnosticCapture(const DiagnosticCapture&) = delete;
     DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
 
@@ -53,6 +40,7 @@ private:
         std::string text;
     };
     std::shared_ptr<Messages> messages_;
+    std::function<void(std::string_view)> previous_;
 };
 
 // The provider writes its messages with CR LF; a message box wants LF.
@@ -73,7 +61,7 @@ ConversionOutcome failed(std::string message) {
 ConversionOutcome Convert(const ConversionRequest& request, const SearchControl& control) {
     DiagnosticCapture diagnostics;
     try {
-        ProviderConnection connection;
+        ProviderSession connection;
         if (!connection.connected())
             return {ConversionOutcome::Kind::NotConnected, {}, withLineFeeds(diagnostics.text())};
         std::u16string result = request.mode == Mode::Encode

@@ -173,9 +173,25 @@ std::string KeyStoreFolder();
 // library; it never receives a password or a text. By default a message goes
 // to standard error only when the environment variable QUENDAVIR_TRACE is set.
 void ReportError(std::string_view message);
-// Replaces the sink (an empty function restores the default). For tests and
-// programs that keep their own trace.
-void SetErrorSink(std::function<void(std::string_view)> sink);
+// Replaces the sink (an empty function restores the default) and returns the
+// one it replaces, so a caller can forward to it and put it back.
+std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink);
+// The default sink: standard error, when QUENDAVIR_TRACE is set.
+void TraceError(std::string_view message);
+
+// Holds the provider context for one conversion: ConnectCSP when made,
+// DisconnectCSP on every way out.
+class ProviderSession {
+public:
+    ProviderSession() : connected_(ConnectCSP()) {}
+    ~ProviderSession() { DisconnectCSP(); }
+    ProviderSession(const ProviderSession&) = delete;
+    ProviderSession& operator=(const ProviderSession&) = delete;
+    bool connected() const noexcept { return connected_; }
+
+private:
+    bool connected_;
+};
 
 // ---------------------------------------------------------- cipher core
 
