@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "counter_search.h"
+#include "key_stream_check.h"
 #include "md5_lanes.h"
 #include "rc4_key.h"
 #include "rc4_search_kernel.h"
@@ -193,8 +194,9 @@ void KeyStream64(benchmark::State& state) {
     std::uint8_t stream[64];
     detail::Rc4State copy = fresh;
     detail::KeyStream(copy, stream, sizeof stream);
-    std::string data(64, '\0');
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(stream[i] ^ 'A');
+    std::string bytes(64, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(stream[i] ^ 'A');
+    const detail::StreamCheckData data(bytes);
     for (auto _ : state) {
         detail::Rc4State s = fresh;
         benchmark::DoNotOptimize(detail::KeyStreamPasses(s, data));
@@ -203,19 +205,19 @@ void KeyStream64(benchmark::State& state) {
 }
 
 // Sixteen scheduled keys against 1,000 random bytes, as in a failing batch:
-// the streams one at a time, or two side by side.
-void StreamChecks(benchmark::State& state, bool paired) {
+// the streams one at a time, or side by side.
+void StreamChecks(benchmark::State& state, bool sideBySide) {
     detail::Rc4Key keys[detail::kMd5Lanes] = {};
     for (std::size_t k = 0; k < detail::kMd5Lanes; ++k)
         for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
             keys[k][b] = static_cast<std::uint8_t>(k * 37 + b * 11 + 3);
     detail::Rc4State fresh[detail::kMd5Lanes];
     detail::ScheduleRc4Keys(keys, detail::kMd5Lanes, fresh);
-    const std::string data = SystemCodePage().encode(sampleText(1000));
+    const detail::StreamCheckData data(SystemCodePage().encode(sampleText(1000)));
     detail::Rc4State states[detail::kMd5Lanes];
     for (auto _ : state) {
         std::copy(std::begin(fresh), std::end(fresh), std::begin(states));
-        if (paired) {
+        if (sideBySide) {
             benchmark::DoNotOptimize(detail::FirstPassingKeyStream(states, detail::kMd5Lanes, data));
         } else {
             for (auto& s : states) benchmark::DoNotOptimize(detail::KeyStreamPasses(s, data));
@@ -226,7 +228,7 @@ void StreamChecks(benchmark::State& state, bool paired) {
 
 void registerAll() {
     benchmark::RegisterBenchmark("Kernel/streams_single", StreamChecks, false);
-    benchmark::RegisterBenchmark("Kernel/streams_paired", StreamChecks, true);
+    benchmark::RegisterBenchmark("Kernel/streams_side_by_side", StreamChecks, true);
     benchmark::RegisterBenchmark("Kernel/md5/portable", Md5Kernel, detail::Md5LanesIsa::Portable);
     benchmark::RegisterBenchmark("Kernel/md5/avx2", Md5Kernel, detail::Md5LanesIsa::Avx2);
     benchmark::RegisterBenchmark("Kernel/md5/avx512", Md5Kernel, detail::Md5LanesIsa::Avx512);

@@ -1,11 +1,10 @@
-// RC4 for the counter search: key schedules for keys whose last 11 bytes are
-// zero (the derived keys), several keys interleaved so their dependency chains
-// overlap, and a key stream that stops at the first forbidden cipher byte.
+// RC4 key schedules for the counter search: keys whose last 11 bytes are zero
+// (the derived keys), several keys interleaved so their dependency chains
+// overlap.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "rc4_key.h"
 
@@ -21,14 +20,6 @@ inline constexpr std::size_t kRc4Interleave = 8;
 // The key schedule of `count` keys into `states`. Reads only the first
 // kRc4EffectiveKeyBytes of each key: DeriveRc4Key leaves the rest zero.
 void ScheduleRc4Keys(const Rc4Key* keys, std::size_t count, Rc4State* states) noexcept;
-
-// True when no byte of the key stream XOR `data` is CR, LF, NUL or TAB.
-// Consumes the state.
-bool KeyStreamPasses(Rc4State& state, std::string_view data) noexcept;
-
-// The index of the first state whose key stream passes, `count` when none
-// does. Consumes the states.
-std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, std::string_view data) noexcept;
 
 // The first `size` key-stream bytes; consumes the state. For tests.
 void KeyStream(Rc4State& state, std::uint8_t* out, std::size_t size) noexcept;

@@ -10,6 +10,7 @@
 
 #include "counter_search.h"
 #include "decimal_counter.h"
+#include "key_stream_check.h"
 #include "key_text_lanes.h"
 #include "rc4_search_kernel.h"
 
@@ -25,7 +26,7 @@ constexpr std::chrono::milliseconds kProgressPoll{10};
 // best has been tried and the best is the smallest.
 struct SharedSearch {
     std::string_view password;
-    std::string_view data;
+    const StreamCheckData& data;
     std::uint32_t limit;
     Md5LanesKernel kernel;
     std::stop_token stop;
@@ -65,33 +66,41 @@ public:
             }
             if (first >= shared_.best.load(std::memory_order_relaxed)) return;
             // A batch never crosses 10, 100, ...: all its key texts have one length.
-            const auto lanes = static_cast<std::size_t>(
-                std::min<std::uint64_t>({kMd5Lanes, to - first, NextDigitStep(first) - first}));
+            const auto count = static_cast<std::size_t>(
+                std::min<std::uint64_t>({kBatch, to - first, NextDigitStep(first) - first}));
             if (counter_.size() != keyTexts_.digitCount()) keyTexts_.setDigitCount(counter_.size());
-            for (std::size_t lane = 0; lane < lanes; ++lane) {
-                keyTexts_.setLane(lane, counter_.digits());
-                counter_.increment();
+            for (std::size_t base = 0; base < count; base += kMd5Lanes) {
+                const std::size_t lanes = std::min(kMd5Lanes, count - base);
+                for (std::size_t lane = 0; lane < lanes; ++lane) {
+                    keyTexts_.setLane(lane, counter_.digits());
+                    counter_.increment();
+                }
+                keyTexts_.hash(shared_.kernel);
+                for (std::size_t lane = 0; lane < lanes; ++lane)
+                    keys_[base + lane] = DeriveRc4Key(keyTexts_.digest(lane));
             }
-            keyTexts_.hash(shared_.kernel);
-            for (std::size_t lane = 0; lane < lanes; ++lane) keys_[lane] = DeriveRc4Key(keyTexts_.digest(lane));
-            ScheduleRc4Keys(keys_, lanes, states_);
-            const std::size_t passing = FirstPassingKeyStream(states_, lanes, shared_.data);
-            if (passing < lanes) {
+            ScheduleRc4Keys(keys_, count, states_);
+            const std::size_t passing = FirstPassingKeyStream(states_, count, shared_.data);
+            if (passing < count) {
                 shared_.tried.fetch_add(passing + 1, std::memory_order_relaxed);
                 shared_.offer(first + static_cast<std::uint32_t>(passing));
                 return;
             }
-            shared_.tried.fetch_add(lanes, std::memory_order_relaxed);
-            first += static_cast<std::uint32_t>(lanes);
+            shared_.tried.fetch_add(count, std::memory_order_relaxed);
+            first += static_cast<std::uint32_t>(count);
         }
     }
 
 private:
+    // Counters tried per batch: several MD5 runs, so that the key streams
+    // checked side by side seldom run out of states to take up.
+    static constexpr std::size_t kBatch = 4 * kMd5Lanes;
+
     SharedSearch& shared_;
     KeyTextLanes keyTexts_;
     DecimalCounter counter_;
-    Rc4Key keys_[kMd5Lanes];
-    Rc4State states_[kMd5Lanes];
+    Rc4Key keys_[kBatch];
+    Rc4State states_[kBatch];
 };
 
 void workerLoop(SharedSearch& shared) {
@@ -161,7 +170,8 @@ std::int32_t SearchCounters(std::string_view password, std::string_view data, co
                             std::int32_t limit, Md5LanesIsa isa) {
     ProgressThrottle progress(control);
     const std::uint32_t end = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
-    SharedSearch shared{password, data, end, Md5LanesFor(isa), control.stop};
+    const StreamCheckData check(data);
+    SharedSearch shared{password, check, end, Md5LanesFor(isa), control.stop};
     shared.best.store(end, std::memory_order_relaxed);
 
     const std::uint32_t solo = std::min(kSoloCounters, end);

@@ -10,6 +10,7 @@
 
 #include "counter_search.h"
 #include "decimal_counter.h"
+#include "key_stream_check.h"
 #include "key_text_lanes.h"
 #include "md5_lanes.h"
 #include "rc4_key.h"
@@ -139,38 +140,47 @@ TEST(SearchKernels, EarlyExitAgreesWithTheWholeCipherText) {
             clean = clean && !IsForbiddenByte(static_cast<std::uint8_t>(stream[i] ^ static_cast<std::uint8_t>(data[i])));
         Rc4State state;
         ScheduleRc4Keys(&key, 1, &state);
-        ASSERT_EQ(KeyStreamPasses(state, data), clean) << "round " << round;
+        const StreamCheckData checkData(data);
+        for (StreamSteps steps : {StreamSteps::Native, StreamSteps::Portable}) {
+            Rc4State copy = state;
+            ASSERT_EQ(KeyStreamPasses(copy, checkData, steps), clean) << "round " << round;
+        }
         (clean ? passed : failed)++;
     }
     EXPECT_GT(passed, 100);
     EXPECT_GT(failed, 100);
 }
 
-// Streams checked two at a time give the same first passing key as one at a
-// time, whichever of the pair fails first.
-TEST(SearchKernels, PairedStreamsFindTheSameFirstPassingKey) {
+// Streams checked side by side, each failed one replaced by the next state,
+// give the same first passing key as one at a time: counts below, at and well
+// above the number run side by side, passes early, late and nowhere.
+TEST(SearchKernels, StreamsSideBySideFindTheSameFirstPassingKey) {
     std::mt19937 rng(9);
     int found = 0;
-    for (int round = 0; round < 2000; ++round) {
-        const std::size_t count = 1 + rng() % 16;
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t count = 1 + rng() % 70;
         std::vector<Rc4Key> keys(count);
         for (auto& key : keys) {
             Md5Digest digest;
             for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
             key = DeriveRc4Key(digest);
         }
-        const std::string data = randomBytes(rng, rng() % 300);
+        const StreamCheckData data(randomBytes(rng, rng() % 300));
         std::vector<Rc4State> states(count);
         ScheduleRc4Keys(keys.data(), count, states.data());
         std::vector<Rc4State> copies = states;
         std::size_t expected = count;
         for (std::size_t k = 0; k < count && expected == count; ++k)
             if (KeyStreamPasses(copies[k], data)) expected = k;
-        ASSERT_EQ(FirstPassingKeyStream(states.data(), count, data), expected) << "round " << round;
+        for (StreamSteps steps : {StreamSteps::Native, StreamSteps::Portable}) {
+            copies = states;
+            ASSERT_EQ(FirstPassingKeyStream(copies.data(), count, data, steps), expected)
+                << "round " << round << " count " << count << " bytes " << data.size();
+        }
         found += expected < count;
     }
-    EXPECT_GT(found, 200);
-    EXPECT_LT(found, 1800);
+    EXPECT_GT(found, 300);
+    EXPECT_LT(found, 2700);
 }
 
 TEST(SearchKernels, DecimalCounterStepsLikeFormatting) {

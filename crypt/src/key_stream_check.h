@@ -1,0 +1,58 @@
+// The early-exit test of the counter search: does the key stream of a
+// scheduled RC4 state, XOR the data, stay clear of CR, LF, NUL and TAB? A
+// failing try stops at its first forbidden byte, on average after 64 bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "rc4_search_kernel.h"
+
+namespace quendavir::detail {
+
+// The data laid out for the check, once per search and shared read-only by
+// every thread: a table that classes each value of cipher byte XOR data
+// (forbidden, or past the end), then the data as 16-bit values followed by
+// one value above 255, so that reaching the end costs no extra test per byte.
+class StreamCheckData {
+public:
+    explicit StreamCheckData(std::string_view data);
+    ~StreamCheckData();
+    StreamCheckData(const StreamCheckData&) = delete;
+    StreamCheckData& operator=(const StreamCheckData&) = delete;
+
+    std::size_t size() const noexcept { return size_; }
+    // The data values; values()[size()] is the end mark. The class table lies
+    // in the 512 bytes before them.
+    const std::uint16_t* values() const noexcept { return buffer_.data() + kTableValues; }
+
+    static constexpr std::uint8_t kForbidden = 1;
+    static constexpr std::uint8_t kEnd = 2;
+    static constexpr std::uint16_t kEndMark = 0x100;
+
+private:
+    static constexpr std::size_t kTableValues = 256;  // 512 class bytes
+    std::vector<std::uint16_t> buffer_;
+    std::size_t size_;
+};
+
+// How the key-stream bytes are made: hand-scheduled x86-64 steps where the
+// processor has them (Native), or plain C++ (Portable, also what Native is
+// elsewhere). Both give the same answers; tests run both.
+enum class StreamSteps { Native, Portable };
+
+// True when no byte of the key stream XOR the data is forbidden. Consumes the
+// state.
+bool KeyStreamPasses(Rc4State& state, const StreamCheckData& data,
+                     StreamSteps steps = StreamSteps::Native) noexcept;
+
+// The index of the first state, in order, whose key stream passes; `count`
+// when none does. Several streams run side by side, and a stream that fails
+// is replaced at once by the next state, so the processor always has
+// independent work. Consumes the states.
+std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, const StreamCheckData& data,
+                                  StreamSteps steps = StreamSteps::Native) noexcept;
+
+}  // namespace quendavir::detail
