@@ -138,15 +138,16 @@ void NettleLoop(benchmark::State& state) {
     });
 }
 
-void Engine(benchmark::State& state, detail::Md5LanesIsa isa) {
-    if (!detail::Supports(isa)) {
+void Engine(benchmark::State& state, detail::Md5LanesIsa isa, detail::Rc4ScheduleIsa scheduleIsa) {
+    if (!detail::Supports(isa) || !detail::Supports(scheduleIsa)) {
         state.SkipWithError("this CPU lacks the instruction set");
         return;
     }
     const auto length = static_cast<std::size_t>(state.range(0));
     const std::string data = SystemCodePage().encode(sampleText(length));
     measure(state, [&](const std::u16string& pw, const SearchControl& control) {
-        return detail::SearchCounters(SystemCodePage().encode(pw), data, control, limitFor(length, true), isa);
+        return detail::SearchCounters(SystemCodePage().encode(pw), data, control, limitFor(length, true), isa,
+                                      scheduleIsa);
     });
 }
 
@@ -172,18 +173,24 @@ void Md5Kernel(benchmark::State& state, detail::Md5LanesIsa isa) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(detail::kMd5Lanes));
 }
 
-void Rc4Schedule(benchmark::State& state) {
-    detail::Rc4Key keys[detail::kMd5Lanes] = {};
-    for (std::size_t k = 0; k < detail::kMd5Lanes; ++k)
+void Rc4Schedule(benchmark::State& state, detail::Rc4ScheduleIsa isa) {
+    if (!detail::Supports(isa)) {
+        state.SkipWithError("this CPU lacks the instruction set");
+        return;
+    }
+    constexpr std::size_t kKeys = 64;
+    detail::Rc4Key keys[kKeys] = {};
+    for (std::size_t k = 0; k < kKeys; ++k)
         for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
             keys[k][b] = static_cast<std::uint8_t>(k * 31 + b * 7 + 1);
-    detail::Rc4State states[detail::kMd5Lanes];
+    detail::Rc4State states[kKeys];
+    detail::Rc4Scheduler scheduler(isa);
     for (auto _ : state) {
-        detail::ScheduleRc4Keys(keys, detail::kMd5Lanes, states);
+        scheduler.schedule(keys, kKeys, states);
         benchmark::ClobberMemory();
         keys[0][0]++;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(detail::kMd5Lanes));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kKeys));
 }
 
 void KeyStream64(benchmark::State& state) {
@@ -232,19 +239,23 @@ void registerAll() {
     benchmark::RegisterBenchmark("Kernel/md5/portable", Md5Kernel, detail::Md5LanesIsa::Portable);
     benchmark::RegisterBenchmark("Kernel/md5/avx2", Md5Kernel, detail::Md5LanesIsa::Avx2);
     benchmark::RegisterBenchmark("Kernel/md5/avx512", Md5Kernel, detail::Md5LanesIsa::Avx512);
-    benchmark::RegisterBenchmark("Kernel/rc4_schedule", Rc4Schedule);
+    benchmark::RegisterBenchmark("Kernel/rc4_schedule/portable", Rc4Schedule, detail::Rc4ScheduleIsa::Portable);
+    benchmark::RegisterBenchmark("Kernel/rc4_schedule/avx512", Rc4Schedule, detail::Rc4ScheduleIsa::Avx512);
     benchmark::RegisterBenchmark("Kernel/keystream_64", KeyStream64);
     for (std::size_t length : kLengths) {
         const auto n = static_cast<std::int64_t>(length);
         benchmark::RegisterBenchmark("Reference", Reference)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("NettleLoop", NettleLoop)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Engine/portable", Engine, detail::Md5LanesIsa::Portable)
+        // Without SIMD, with AVX2's MD5 only, and with the best of both kernels.
+        benchmark::RegisterBenchmark("Engine/portable", Engine, detail::Md5LanesIsa::Portable,
+                                     detail::Rc4ScheduleIsa::Portable)
             ->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Engine/avx2", Engine, detail::Md5LanesIsa::Avx2)
+        benchmark::RegisterBenchmark("Engine/avx2", Engine, detail::Md5LanesIsa::Avx2, detail::Rc4ScheduleIsa::Portable)
             ->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
         const auto best = detail::BestMd5LanesIsa();
+        const auto bestSchedule = detail::BestRc4ScheduleIsa();
         for (unsigned threads : {1u, allThreads()}) {
-            benchmark::RegisterBenchmark("Engine/best", Engine, best)
+            benchmark::RegisterBenchmark("Engine/best", Engine, best, bestSchedule)
                 ->Args({n, static_cast<std::int64_t>(threads)})->UseRealTime()->Unit(benchmark::kMillisecond);
         }
     }

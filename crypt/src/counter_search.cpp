@@ -41,7 +41,7 @@ void ProgressThrottle::finish(std::uint64_t tried) {
 
 std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
                          std::int32_t limit) {
-    return SearchCounters(password, data, control, limit, BestMd5LanesIsa());
+    return SearchCounters(password, data, control, limit, BestMd5LanesIsa(), BestRc4ScheduleIsa());
 }
 
 std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password,

@@ -67,6 +67,34 @@ void ScheduleRc4Keys(const Rc4Key* keys, std::size_t count, Rc4State* states) no
     for (; k < count; ++k) scheduleGroup<1>(keys + k, states + k);
 }
 
+bool Supports(Rc4ScheduleIsa isa) noexcept {
+    switch (isa) {
+        case Rc4ScheduleIsa::Portable: return true;
+        case Rc4ScheduleIsa::Avx512:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                   __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+}
+
+Rc4ScheduleIsa BestRc4ScheduleIsa() noexcept {
+    return Supports(Rc4ScheduleIsa::Avx512) ? Rc4ScheduleIsa::Avx512 : Rc4ScheduleIsa::Portable;
+}
+
+Rc4Scheduler::Rc4Scheduler(Rc4ScheduleIsa isa)
+    : scratch_(isa == Rc4ScheduleIsa::Avx512 ? std::make_unique<Rc4ScheduleScratch>() : nullptr) {}
+
+Rc4Scheduler::~Rc4Scheduler() {
+    if (scratch_) Wipe(*scratch_);
+}
+
+void Rc4Scheduler::schedule(const Rc4Key* keys, std::size_t count, Rc4State* states) noexcept {
+    std::size_t k = 0;
+    if (scratch_)
+        for (; k + kRc4Avx512Keys <= count; k += kRc4Avx512Keys) ScheduleRc4KeysAvx512(keys + k, states + k, *scratch_);
+    ScheduleRc4Keys(keys + k, count - k, states + k);
+}
+
 void KeyStream(Rc4State& state, std::uint8_t* out, std::size_t size) noexcept {
     std::uint8_t* s = state.s;
     unsigned i = 0;

@@ -29,6 +29,7 @@ struct SharedSearch {
     const StreamCheckData& data;
     std::uint32_t limit;
     Md5LanesKernel kernel;
+    Rc4ScheduleIsa scheduleIsa;
     std::stop_token stop;
 
     alignas(64) std::atomic<std::uint64_t> nextBlock{0};
@@ -46,7 +47,8 @@ struct SharedSearch {
 // One thread's search state, made once per thread: nothing is allocated per try.
 class RangeSearcher {
 public:
-    explicit RangeSearcher(SharedSearch& shared) : shared_(shared), keyTexts_(shared.password) {}
+    explicit RangeSearcher(SharedSearch& shared)
+        : shared_(shared), keyTexts_(shared.password), scheduler_(shared.scheduleIsa) {}
     ~RangeSearcher() {
         Wipe(keys_);
         Wipe(states_);
@@ -79,7 +81,7 @@ public:
                 for (std::size_t lane = 0; lane < lanes; ++lane)
                     keys_[base + lane] = DeriveRc4Key(keyTexts_.digest(lane));
             }
-            ScheduleRc4Keys(keys_, count, states_);
+            scheduler_.schedule(keys_, count, states_);
             const std::size_t passing = FirstPassingKeyStream(states_, count, shared_.data);
             if (passing < count) {
                 shared_.tried.fetch_add(passing + 1, std::memory_order_relaxed);
@@ -98,6 +100,7 @@ private:
 
     SharedSearch& shared_;
     KeyTextLanes keyTexts_;
+    Rc4Scheduler scheduler_;
     DecimalCounter counter_;
     Rc4Key keys_[kBatch];
     Rc4State states_[kBatch];
@@ -167,11 +170,11 @@ void runWorkers(SharedSearch& shared, unsigned count, ProgressThrottle& progress
 }  // namespace
 
 std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
-                            std::int32_t limit, Md5LanesIsa isa) {
+                            std::int32_t limit, Md5LanesIsa md5Isa, Rc4ScheduleIsa scheduleIsa) {
     ProgressThrottle progress(control);
     const std::uint32_t end = limit > 0 ? static_cast<std::uint32_t>(limit) : 0;
     const StreamCheckData check(data);
-    SharedSearch shared{password, check, end, Md5LanesFor(isa), control.stop};
+    SharedSearch shared{password, check, end, Md5LanesFor(md5Isa), scheduleIsa, control.stop};
     shared.best.store(end, std::memory_order_relaxed);
 
     const std::uint32_t solo = std::min(kSoloCounters, end);

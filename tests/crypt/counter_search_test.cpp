@@ -54,10 +54,12 @@ std::string bytes(const std::u16string& text, TextRole role = TextRole::Data) {
     return SystemCodePage().encode(text, role);
 }
 
-std::int32_t engine(const SearchCase& c, unsigned threads, detail::Md5LanesIsa isa = detail::BestMd5LanesIsa()) {
+std::int32_t engine(const SearchCase& c, unsigned threads, detail::Md5LanesIsa md5 = detail::BestMd5LanesIsa(),
+                    detail::Rc4ScheduleIsa schedule = detail::BestRc4ScheduleIsa()) {
     SearchControl control;
     control.threads = threads;
-    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit, isa);
+    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit, md5,
+                                  schedule);
 }
 
 TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
@@ -72,11 +74,18 @@ TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
     }
 }
 
-TEST(CounterSearch, EveryMd5KernelFindsTheSameCounter) {
+TEST(CounterSearch, EveryKernelFindsTheSameCounter) {
     const auto cases = searchCases();
-    for (auto isa : {detail::Md5LanesIsa::Portable, detail::Md5LanesIsa::Avx2, detail::Md5LanesIsa::Avx512}) {
-        if (!detail::Supports(isa)) continue;
-        for (const auto& c : cases) EXPECT_EQ(engine(c, 2, isa), engine(c, 1, detail::Md5LanesIsa::Portable));
+    std::vector<std::int32_t> portable;
+    for (const auto& c : cases)
+        portable.push_back(engine(c, 1, detail::Md5LanesIsa::Portable, detail::Rc4ScheduleIsa::Portable));
+    for (auto md5 : {detail::Md5LanesIsa::Portable, detail::Md5LanesIsa::Avx2, detail::Md5LanesIsa::Avx512}) {
+        for (auto schedule : {detail::Rc4ScheduleIsa::Portable, detail::Rc4ScheduleIsa::Avx512}) {
+            if (!detail::Supports(md5) || !detail::Supports(schedule)) continue;
+            for (std::size_t k = 0; k < cases.size(); ++k)
+                EXPECT_EQ(engine(cases[k], 2, md5, schedule), portable[k])
+                    << static_cast<int>(md5) << "/" << static_cast<int>(schedule) << " case " << k;
+        }
     }
 }
 

@@ -100,26 +100,32 @@ TEST(SearchKernels, CompressionOfWholeBlocksMatchesNettle) {
     }
 }
 
-// Derived keys have 11 zero bytes; the schedule reads only the first five.
-// Counts of 1 to 17 cover full interleaved groups and the remainder.
+// Derived keys have 11 zero bytes; the schedules read only the first five.
+// Counts of 1 to 70 cover whole interleaved groups and whole AVX-512 runs,
+// with every remainder; the first keys are all zero and all 0xFF.
 TEST(SearchKernels, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
     std::mt19937 rng(3);
-    for (std::size_t count = 1; count <= 17; ++count) {
-        std::vector<Rc4Key> keys;
-        for (std::size_t k = 0; k < count; ++k) {
-            Md5Digest digest;
-            for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
-            if (k == 0) digest.fill(0);
-            if (k == 1) digest.fill(0xff);
-            keys.push_back(DeriveRc4Key(digest));
-        }
-        std::vector<Rc4State> states(count);
-        ScheduleRc4Keys(keys.data(), count, states.data());
-        for (std::size_t k = 0; k < count; ++k) {
-            std::uint8_t stream[300];
-            KeyStream(states[k], stream, sizeof stream);
-            const auto expected = nettleKeyStream(keys[k], sizeof stream);
-            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
+    for (auto isa : {Rc4ScheduleIsa::Portable, Rc4ScheduleIsa::Avx512}) {
+        if (!Supports(isa)) continue;
+        SCOPED_TRACE(static_cast<int>(isa));
+        Rc4Scheduler scheduler(isa);
+        for (std::size_t count = 1; count <= 70; ++count) {
+            std::vector<Rc4Key> keys;
+            for (std::size_t k = 0; k < count; ++k) {
+                Md5Digest digest;
+                for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+                if (k == 0) digest.fill(0);
+                if (k == 1) digest.fill(0xff);
+                keys.push_back(DeriveRc4Key(digest));
+            }
+            std::vector<Rc4State> states(count);
+            scheduler.schedule(keys.data(), count, states.data());
+            for (std::size_t k = 0; k < count; ++k) {
+                std::uint8_t stream[300];
+                KeyStream(states[k], stream, sizeof stream);
+                const auto expected = nettleKeyStream(keys[k], sizeof stream);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
+            }
         }
     }
 }
