@@ -211,26 +211,28 @@ void KeyStream64(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-// Sixteen scheduled keys against 1,000 random bytes, as in a failing batch:
-// the streams one at a time, or side by side.
+// A batch of scheduled keys (as many as the engine checks at a time) against
+// 1,000 random bytes, as in a failing batch: the streams one at a time, or
+// side by side. Includes copying the fresh states, about 2 % of the time.
 void StreamChecks(benchmark::State& state, bool sideBySide) {
-    detail::Rc4Key keys[detail::kMd5Lanes] = {};
-    for (std::size_t k = 0; k < detail::kMd5Lanes; ++k)
+    constexpr std::size_t kKeys = 64;
+    std::vector<detail::Rc4Key> keys(kKeys);
+    for (std::size_t k = 0; k < kKeys; ++k)
         for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
             keys[k][b] = static_cast<std::uint8_t>(k * 37 + b * 11 + 3);
-    detail::Rc4State fresh[detail::kMd5Lanes];
-    detail::ScheduleRc4Keys(keys, detail::kMd5Lanes, fresh);
+    std::vector<detail::Rc4State> fresh(kKeys);
+    detail::ScheduleRc4Keys(keys.data(), kKeys, fresh.data());
     const detail::StreamCheckData data(SystemCodePage().encode(sampleText(1000)));
-    detail::Rc4State states[detail::kMd5Lanes];
+    std::vector<detail::Rc4State> states(kKeys);
     for (auto _ : state) {
-        std::copy(std::begin(fresh), std::end(fresh), std::begin(states));
+        std::copy(fresh.begin(), fresh.end(), states.begin());
         if (sideBySide) {
-            benchmark::DoNotOptimize(detail::FirstPassingKeyStream(states, detail::kMd5Lanes, data));
+            benchmark::DoNotOptimize(detail::FirstPassingKeyStream(states.data(), kKeys, data));
         } else {
             for (auto& s : states) benchmark::DoNotOptimize(detail::KeyStreamPasses(s, data));
         }
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(detail::kMd5Lanes));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kKeys));
 }
 
 void registerAll() {
