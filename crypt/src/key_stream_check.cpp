@@ -91,7 +91,7 @@ struct PortableSteps {
 // byte-wide additions: the upper bits of those registers stay zero, so no
 // masking is needed, and j never waits on a masking step.
 #define QUENDAVIR_STREAM_STEP(S, J, M, EXIT)       \
-    "incl %k[" M "]\n\t"                           \
+    "incq %q[" M "]\n\t"                           \
     "movzbl %b[" M "], %k[i]\n\t"                  \
     "movzbl (%[" S "],%q[i]), %k[a]\n\t"           \
     "addb %b[a], %b[" J "]\n\t"                    \
