@@ -21,12 +21,12 @@ inline constexpr std::size_t kRc4Interleave = 8;
 // kRc4EffectiveKeyBytes of each key: DeriveRc4Key leaves the rest zero.
 void ScheduleRc4Keys(const Rc4Key* keys, std::size_t count, Rc4State* states) noexcept;
 
-// Keys the AVX-512 schedule takes at once, and the memory it works in: four
-// groups of eight keys, each group's states element-major in 32-bit elements.
+// Keys the AVX-512 schedule takes at once, and the memory it works in: two
+// groups of sixteen keys, each group's states element-major in 32-bit elements.
 inline constexpr std::size_t kRc4Avx512Keys = 32;
 struct Rc4ScheduleScratch {
-    static constexpr int kGroups = 4;
-    static constexpr int kGroupKeys = 8;
+    static constexpr int kGroups = 2;
+    static constexpr int kGroupKeys = 16;
     alignas(64) std::uint32_t rows[kGroups][256][kGroupKeys];
 };
 
