@@ -1,6 +1,7 @@
 #include "key_stream_check.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "counter_search.h"
 #include "rc4_key.h"

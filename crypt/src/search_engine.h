@@ -21,8 +21,9 @@ inline constexpr std::uint32_t kSearchBlock = 4096;
 inline constexpr std::uint32_t kSoloCounters = 256;
 
 // Searches counters 0 .. limit - 1 with the given MD5 and key-schedule
-// kernels (which the CPU must support). Throws ConversionError when none passes and SearchCancelled
-// on a stop request. Progress is reported from the calling thread only.
+// kernels (which the CPU must support). Throws ConversionError when none
+// passes and SearchCancelled on a stop request. Progress is reported from the
+// calling thread only.
 std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
                             std::int32_t limit, Md5LanesIsa md5Isa, Rc4ScheduleIsa scheduleIsa);
 
