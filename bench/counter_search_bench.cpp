@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "counter_search.h"
-#include "key_stream_check.h"
-#include "md5_lanes.h"
-#include "rc4_key.h"
-#include "rc4_search_kernel.h"
-#include "search_engine.h"
+#include "provider/rc4_key.h"
+#include "reference_search.h"
+#include "search/counter_search.h"
+#include "search/key_stream_check.h"
+#include "search/md5_lanes.h"
+#include "search/rc4_search_kernel.h"
 
 namespace {
 

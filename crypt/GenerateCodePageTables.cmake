@@ -2,7 +2,7 @@
 # Called as a build step with OUTPUT, INPUT_DIR and NUMBERS (comma-separated).
 string(REPLACE "," ";" NUMBERS "${NUMBERS}")
 set(_out "// Generated from codepages/*.txt at build time; edit those files, not this one.\n")
-string(APPEND _out "#include \"codepage_tables.h\"\n\nnamespace quendavir::detail {\n\n")
+string(APPEND _out "#include \"text/codepage_tables.h\"\n\nnamespace quendavir::detail {\n\n")
 string(APPEND _out "const std::array<CodePageTable, kCodePageCount> kCodePageTables = {{\n")
 foreach(_n IN LISTS NUMBERS)
   file(STRINGS "${INPUT_DIR}/cp${_n}.txt" _lines REGEX "^0x[0-9A-Fa-f][0-9A-Fa-f] 0x[0-9A-Fa-f]+")

@@ -1,7 +1,7 @@
 // EncryptDecrypt: lengths, NULs, its results without a context, and failing cipher steps.
 #include <gtest/gtest.h>
 
-#include "provider.h"
+#include "provider/provider.h"
 #include "test_support.h"
 
 namespace quendavir {

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
-#include "counter_search.h"
-#include "search_engine.h"
+#include "search/counter_search.h"
+#include "reference_search.h"
 #include "test_support.h"
 
 namespace quendavir {

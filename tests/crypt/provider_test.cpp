@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "key_store.h"
-#include "provider.h"
+#include "provider/key_store.h"
+#include "provider/provider.h"
 #include "test_support.h"
 
 namespace quendavir {

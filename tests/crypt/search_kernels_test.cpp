@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "counter_search.h"
-#include "decimal_counter.h"
-#include "key_stream_check.h"
-#include "key_text_lanes.h"
-#include "md5_lanes.h"
-#include "rc4_key.h"
-#include "rc4_search_kernel.h"
+#include "search/counter_search.h"
+#include "search/decimal_counter.h"
+#include "search/key_stream_check.h"
+#include "search/key_text_lanes.h"
+#include "search/md5_lanes.h"
+#include "provider/rc4_key.h"
+#include "search/rc4_search_kernel.h"
 
 namespace quendavir::detail {
 namespace {

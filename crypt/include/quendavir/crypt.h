@@ -7,6 +7,11 @@
 // into single-byte code-page bytes, one byte per character.
 //
 // Failures leave the library as exceptions derived from quendavir::Error.
+//
+// Read top-down: encoding and decoding, code pages, the provider session,
+// then the errors. Names such as EncryptData, ConnectCSP and the capitalised
+// parameters (Data, Password) are those of the legacy program whose encoded
+// texts this library reads and writes, kept so the two can be set side by side.
 #pragma once
 
 #include <array>
@@ -19,6 +24,176 @@
 #include <string_view>
 
 namespace quendavir {
+
+// ------------------------------------------------------ encode and decode
+
+// How a counter search reports and stops.
+struct SearchControl {
+    // Called with the number of counters tried so far: non-decreasing, never
+    // from two threads at once, a few times a second at most, and once at
+    // the end of the search.
+    std::function<void(std::uint64_t tried)> progress;
+    // A stop request ends the search with SearchCancelled.
+    std::stop_token stop;
+    // Worker threads of the search; 0 uses every core.
+    unsigned threads = 0;
+};
+
+// The encoded text of Data under Password: the header of the smallest counter
+// whose cipher text holds no CR, LF, NUL or TAB, then that cipher text.
+// Throws ConversionError when no counter passes, SearchCancelled,
+// UnrepresentableCharacterError, CipherError.
+std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control = {});
+
+// The text that an encoded text stands for under Password. A wrong password
+// gives another text of the same length, without error. Throws
+// TextTooShortError, UnrepresentableCharacterError, CipherError.
+std::u16string DecryptData(std::u16string Data, std::u16string Password);
+
+// Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
+// that a mail program wrapped still decodes.
+std::u16string DropTransportCharacters(std::u16string_view text);
+// True when the text holds a control character other than CR, LF and TAB
+// (C0, DEL or C1): a decoded text like that hints at a wrong password.
+bool HasControlCharacters(std::u16string_view text) noexcept;
+
+// ---------------------------------------------- header and cipher core
+
+// Header word of counter 0.
+inline constexpr std::u16string_view kHeaderWord = u"ENCRYPT:";
+inline constexpr std::size_t kHeaderLength = 8;
+// Counters 0 .. kSearchLimit - 1 are tried.
+inline constexpr std::int32_t kSearchLimit = 99'999'999;
+
+// The 8-character header of a counter from 0 to 99,999,999.
+std::u16string CounterToHeader(std::int32_t Counter);
+// The counter that the first 8 characters of Header stand for; any eight
+// characters give a number (negative and large ones included). Throws
+// TextTooShortError for fewer than 8 characters and
+// UnrepresentableCharacterError for a character outside the code page.
+std::int32_t HeaderToCounter(std::u16string_view Header);
+
+// Enciphers (Encrypt true) or deciphers Data under the key derived from Key.
+// Each character stands for one byte of the system code page; the result has
+// as many characters as Data. With no context held it reports
+// "Not connected to CSP" and returns an empty text.
+std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt);
+
+// ------------------------------------------------------------- code pages
+
+// Which argument of an operation held the offending character.
+enum class TextRole { Data, Password };
+
+// A single-byte code page as the legacy platform maps it: all 256 bytes map to
+// distinct UTF-16 characters, bytes the published tables leave undefined
+// included, so any cipher byte survives the trip to text and back.
+class CodePage {
+public:
+    // The numbers the library has tables for, ascending.
+    static const std::array<int, 10>& supported() noexcept;
+    // "874, 1250, ..., 1258", for messages and help texts.
+    static const std::string& supportedText();
+    // The number that a command-line value such as "1251" names, when it is
+    // one of supported(); nothing for any other text.
+    static std::optional<int> parseNumber(std::string_view text) noexcept;
+    // Throws UnknownCodePageError for a number outside supported().
+    static const CodePage& byNumber(int number);
+    // The code page the legacy platform chose for a locale name such as
+    // "pl_PL.UTF-8", "el_GR" or "C": by language, 1252 for every language it
+    // does not list (Japanese, Chinese and Korean included: their multi-byte
+    // code pages cannot be carried by the format).
+    static int numberForLocale(std::string_view locale);
+    // The same for this process's environment: LC_ALL, then LC_CTYPE, then
+    // LANG, the first that is set and not empty.
+    static int numberForEnvironment();
+
+    int number() const noexcept { return number_; }
+    char16_t toChar(std::uint8_t byte) const noexcept;
+    std::optional<std::uint8_t> toByte(char16_t character) const noexcept;
+
+    // One byte per character; throws UnrepresentableCharacterError naming the
+    // first character without a byte, with `role` saying whose it was.
+    std::string encode(std::u16string_view text, TextRole role = TextRole::Data) const;
+    std::u16string decode(std::string_view bytes) const;
+
+private:
+    struct Tables;  // byte -> character, character -> byte
+    CodePage(int number, const Tables& tables) noexcept;
+    static const std::array<CodePage, 10>& all();
+
+    int number_;
+    const Tables* tables_;
+};
+
+// The single-byte code page that stands for the system's. 1252 until changed;
+// the programs set it once at start, before any conversion runs.
+const CodePage& SystemCodePage() noexcept;
+void SetSystemCodePage(int number);  // throws UnknownCodePageError
+
+// UTF-8 <-> UTF-16. ToUtf16 throws InvalidUtf8Error; ToUtf8 writes a lone
+// surrogate as U+FFFD (the code pages never give one).
+std::u16string ToUtf16(std::string_view utf8);
+std::string ToUtf8(std::u16string_view utf16);
+
+// ------------------------------------------------------- provider session
+
+// Acquires the provider context on the key container "Quendavir", creating
+// the container on first use. True when a context is held afterwards.
+bool ConnectCSP();
+// Releases the context if one is held.
+void DisconnectCSP();
+// True between a successful ConnectCSP and DisconnectCSP.
+bool IsConnected() noexcept;
+// The folder that holds the key container, for messages: from XDG_DATA_HOME,
+// else the home folder; a description when neither can be found.
+std::string KeyStoreFolder();
+
+// The crypto module's diagnostic sink. Messages are fixed texts of the
+// library; it never receives a password or a text. By default a message goes
+// to standard error only when the environment variable QUENDAVIR_TRACE is set.
+void ReportError(std::string_view message);
+// Replaces the sink (an empty function restores the default) and returns the
+// one it replaces, so a caller can forward to it and put it back.
+std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink);
+// The default sink: standard error, when QUENDAVIR_TRACE is set.
+void TraceError(std::string_view message);
+
+// Holds the provider context for one conversion: ConnectCSP when made,
+// DisconnectCSP on every way out.
+class ProviderSession {
+public:
+    ProviderSession() : connected_(ConnectCSP()) {}
+    ~ProviderSession() { DisconnectCSP(); }
+    ProviderSession(const ProviderSession&) = delete;
+    ProviderSession& operator=(const ProviderSession&) = delete;
+    bool connected() const noexcept { return connected_; }
+
+private:
+    bool connected_;
+};
+
+// Overwrites a string that held a password, in a way the compiler may not
+// drop, and empties it.
+void WipeSecret(std::string& secret) noexcept;
+void WipeSecret(std::u16string& secret) noexcept;
+
+// Wipes a string that holds a secret when the scope ends, on every way out.
+template <typename String>
+class WipeOnExit {
+public:
+    explicit WipeOnExit(String& secret) noexcept : secret_(secret) {}
+    ~WipeOnExit() { WipeSecret(secret_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    String& secret_;
+};
+
+// Keeps this process from writing a core dump (and other processes of the
+// same user from reading its memory), so that a password held during a
+// search never lands on disk. The programs call it first thing.
+void ProtectProcessMemory() noexcept;
 
 // ---------------------------------------------------------------- errors
 
@@ -36,14 +211,11 @@ public:
     static constexpr std::string_view kSource = "EncryptData";
     static constexpr std::string_view kDescription = "This data cannot be successfully encrypted";
 
-    ConversionError();
+    ConversionError() : Error(std::string(kDescription)) {}
     std::int32_t number() const noexcept { return kNumber; }
     std::string_view source() const noexcept { return kSource; }
     std::string_view description() const noexcept { return kDescription; }
 };
-
-// Which argument of an operation held the offending character.
-enum class TextRole { Data, Password };
 
 // A character of the data or the password has no byte in the code page in use.
 // Nothing is enciphered: a replaced character would not come back. The
@@ -85,7 +257,7 @@ public:
 // The counter search was stopped through its stop token.
 class SearchCancelled : public Error {
 public:
-    SearchCancelled();
+    SearchCancelled() : Error("The search was cancelled.") {}
 };
 
 // Bytes handed in as UTF-8 are not valid UTF-8.
@@ -108,175 +280,5 @@ public:
 private:
     int number_;
 };
-
-// ------------------------------------------------------------- code pages
-
-// A single-byte code page as the legacy platform maps it: all 256 bytes map to
-// distinct UTF-16 characters, bytes the published tables leave undefined
-// included, so any cipher byte survives the trip to text and back.
-class CodePage {
-public:
-    // The numbers the library has tables for, ascending.
-    static const std::array<int, 10>& supported() noexcept;
-    // "874, 1250, ..., 1258", for messages and help texts.
-    static const std::string& supportedText();
-    // The number that a command-line value such as "1251" names, when it is
-    // one of supported(); nothing for any other text.
-    static std::optional<int> parseNumber(std::string_view text) noexcept;
-    // Throws UnknownCodePageError for a number outside supported().
-    static const CodePage& byNumber(int number);
-    // The code page the legacy platform chose for a locale name such as
-    // "pl_PL.UTF-8", "el_GR" or "C": by language, 1252 for every language it
-    // does not list (Japanese, Chinese and Korean included: their multi-byte
-    // code pages cannot be carried by the format).
-    static int numberForLocale(std::string_view locale);
-    // The same for this process's environment: LC_ALL, then LC_CTYPE, then
-    // LANG, the first that is set and not empty.
-    static int numberForEnvironment();
-
-    int number() const noexcept { return number_; }
-    char16_t toChar(std::uint8_t byte) const noexcept { return table_[byte]; }
-    std::optional<std::uint8_t> toByte(char16_t character) const noexcept;
-
-    // One byte per character; throws UnrepresentableCharacterError naming the
-    // first character without a byte, with `role` saying whose it was.
-    std::string encode(std::u16string_view text, TextRole role = TextRole::Data) const;
-    std::u16string decode(std::string_view bytes) const;
-
-    CodePage(int number, const std::array<char16_t, 256>& table);
-
-private:
-    int number_;
-    std::array<char16_t, 256> table_;
-    std::array<std::uint16_t, 65536> bytes_;  // character -> byte + 1, 0 where none
-};
-
-// The single-byte code page that stands for the system's. 1252 until changed;
-// the programs set it once at start, before any conversion runs.
-const CodePage& SystemCodePage() noexcept;
-void SetSystemCodePage(int number);  // throws UnknownCodePageError
-
-// ------------------------------------------------------- provider context
-
-// Acquires the provider context on the key container "Quendavir", creating
-// the container on first use. True when a context is held afterwards.
-bool ConnectCSP();
-// Releases the context if one is held.
-void DisconnectCSP();
-// True between a successful ConnectCSP and DisconnectCSP.
-bool IsConnected() noexcept;
-// The folder that holds the key container, for messages: from XDG_DATA_HOME,
-// else the home folder; a description when neither can be found.
-std::string KeyStoreFolder();
-
-// The crypto module's diagnostic sink. Messages are fixed texts of the
-// library; it never receives a password or a text. By default a message goes
-// to standard error only when the environment variable QUENDAVIR_TRACE is set.
-void ReportError(std::string_view message);
-// Replaces the sink (an empty function restores the default) and returns the
-// one it replaces, so a caller can forward to it and put it back.
-std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink);
-// The default sink: standard error, when QUENDAVIR_TRACE is set.
-void TraceError(std::string_view message);
-
-// Holds the provider context for one conversion: ConnectCSP when made,
-// DisconnectCSP on every way out.
-class ProviderSession {
-public:
-    ProviderSession() : connected_(ConnectCSP()) {}
-    ~ProviderSession() { DisconnectCSP(); }
-    ProviderSession(const ProviderSession&) = delete;
-    ProviderSession& operator=(const ProviderSession&) = delete;
-    bool connected() const noexcept { return connected_; }
-
-private:
-    bool connected_;
-};
-
-// ---------------------------------------------------------- cipher core
-
-// Enciphers (Encrypt true) or deciphers Data under the key derived from Key.
-// Each character stands for one byte of the system code page; the result has
-// as many characters as Data. With no context held it reports
-// "Not connected to CSP" and returns an empty text.
-std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt);
-
-// ---------------------------------------------------------- text envelope
-
-// Header word of counter 0.
-inline constexpr std::u16string_view kHeaderWord = u"ENCRYPT:";
-inline constexpr std::size_t kHeaderLength = 8;
-// Counters 0 .. kSearchLimit - 1 are tried.
-inline constexpr std::int32_t kSearchLimit = 99'999'999;
-
-// The 8-character header of a counter from 0 to 99,999,999.
-std::u16string CounterToHeader(std::int32_t Counter);
-// The counter that the first 8 characters of Header stand for; any eight
-// characters give a number (negative and large ones included). Throws
-// TextTooShortError for fewer than 8 characters and
-// UnrepresentableCharacterError for a character outside the code page.
-std::int32_t HeaderToCounter(std::u16string_view Header);
-
-// How a counter search reports and stops.
-struct SearchControl {
-    // Called with the number of counters tried so far: non-decreasing, never
-    // from two threads at once, a few times a second at most, and once at
-    // the end of the search.
-    std::function<void(std::uint64_t tried)> progress;
-    // A stop request ends the search with SearchCancelled.
-    std::stop_token stop;
-    // Worker threads of the search; 0 uses every core.
-    unsigned threads = 0;
-};
-
-// The encoded text of Data under Password: the header of the smallest counter
-// whose cipher text holds no CR, LF, NUL or TAB, then that cipher text.
-// Throws ConversionError when no counter passes, SearchCancelled,
-// UnrepresentableCharacterError, CipherError.
-std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control = {});
-
-// The text that an encoded text stands for under Password. A wrong password
-// gives another text of the same length, without error. Throws
-// TextTooShortError, UnrepresentableCharacterError, CipherError.
-std::u16string DecryptData(std::u16string Data, std::u16string Password);
-
-// ------------------------------------------------------------- text helpers
-
-// Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
-// that a mail program wrapped still decodes.
-std::u16string DropTransportCharacters(std::u16string_view text);
-// True when the text holds a control character other than CR, LF and TAB
-// (C0, DEL or C1): a decoded text like that hints at a wrong password.
-bool HasControlCharacters(std::u16string_view text) noexcept;
-
-// ------------------------------------------------------------------ secrets
-
-// Overwrites a string that held a password, in a way the compiler may not
-// drop, and empties it.
-void WipeSecret(std::string& secret) noexcept;
-void WipeSecret(std::u16string& secret) noexcept;
-
-// Wipes a string that holds a secret when the scope ends, on every way out.
-template <typename String>
-class WipeOnExit {
-public:
-    explicit WipeOnExit(String& secret) noexcept : secret_(secret) {}
-    ~WipeOnExit() { WipeSecret(secret_); }
-    WipeOnExit(const WipeOnExit&) = delete;
-    WipeOnExit& operator=(const WipeOnExit&) = delete;
-
-private:
-    String& secret_;
-};
-
-// Keeps this process from writing a core dump (and other processes of the
-// same user from reading its memory), so that a password held during a
-// search never lands on disk. The programs call it first thing.
-void ProtectProcessMemory() noexcept;
-
-// UTF-8 <-> UTF-16. ToUtf16 throws InvalidUtf8Error; ToUtf8 writes a lone
-// surrogate as U+FFFD (the code pages never give one).
-std::u16string ToUtf16(std::string_view utf8);
-std::string ToUtf8(std::u16string_view utf16);
 
 }  // namespace quendavir

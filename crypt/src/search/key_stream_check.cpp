@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "counter_search.h"
-#include "rc4_key.h"
+#include "provider/rc4_key.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define QUENDAVIR_X86_64_STREAM_STEPS 1

@@ -43,8 +43,6 @@ std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t positi
 
 }  // namespace
 
-ConversionError::ConversionError() : Error(std::string(kDescription)) {}
-
 UnrepresentableCharacterError::UnrepresentableCharacterError(TextRole role, char32_t character, std::size_t position,
                                                              int codePage)
     : Error(unrepresentableMessage(role, character, position, codePage)),
@@ -57,8 +55,6 @@ TextTooShortError::TextTooShortError(std::size_t length)
     : Error("The text is too short to be an encoded text: it has " + std::to_string(length) +
             " characters, and an encoded text has at least 8."),
       length_(length) {}
-
-SearchCancelled::SearchCancelled() : Error("The search was cancelled.") {}
 
 InvalidUtf8Error::InvalidUtf8Error(std::size_t offset)
     : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset) + ")."), offset_(offset) {}

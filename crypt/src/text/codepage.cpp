@@ -8,20 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "codepage_tables.h"
+#include "text/codepage_tables.h"
 
 namespace quendavir {
 namespace {
-
-const std::array<CodePage, detail::kCodePageCount>& allCodePages() {
-    static const auto pages = [] {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::array<CodePage, detail::kCodePageCount>{
-                CodePage(detail::kCodePageTables[I].number, detail::kCodePageTables[I].characters)...};
-        }(std::make_index_sequence<detail::kCodePageCount>());
-    }();
-    return pages;
-}
 
 std::atomic<const CodePage*> systemCodePage{nullptr};
 
@@ -46,8 +36,28 @@ constexpr LanguageCodePage kLanguages[] = {
 
 }  // namespace
 
-CodePage::CodePage(int number, const std::array<char16_t, 256>& table) : number_(number), table_(table), bytes_{} {
-    for (unsigned b = 0; b < 256; ++b) bytes_[table_[b]] = static_cast<std::uint16_t>(b + 1);
+struct CodePage::Tables {
+    std::array<char16_t, 256> characters;      // byte -> character
+    std::array<std::uint16_t, 65536> bytes{};  // character -> byte + 1, 0 where none
+
+    explicit Tables(const std::array<char16_t, 256>& table) : characters(table) {
+        for (unsigned b = 0; b < 256; ++b) bytes[characters[b]] = static_cast<std::uint16_t>(b + 1);
+    }
+};
+
+CodePage::CodePage(int number, const Tables& tables) noexcept : number_(number), tables_(&tables) {}
+
+const std::array<CodePage, 10>& CodePage::all() {
+    static_assert(detail::kCodePageCount == 10);
+    static const auto pages = [] {
+        return []<std::size_t... I>(std::index_sequence<I...>) {
+            static const std::array<Tables, detail::kCodePageCount> tables{
+                Tables(detail::kCodePageTables[I].characters)...};
+            return std::array<CodePage, detail::kCodePageCount>{
+                CodePage(detail::kCodePageTables[I].number, tables[I])...};
+        }(std::make_index_sequence<detail::kCodePageCount>());
+    }();
+    return pages;
 }
 
 const std::array<int, 10>& CodePage::supported() noexcept {
@@ -79,7 +89,7 @@ std::optional<int> CodePage::parseNumber(std::string_view text) noexcept {
 }
 
 const CodePage& CodePage::byNumber(int number) {
-    for (const CodePage& page : allCodePages()) {
+    for (const CodePage& page : all()) {
         if (page.number() == number) return page;
     }
     throw UnknownCodePageError(number);
@@ -109,8 +119,12 @@ int CodePage::numberForEnvironment() {
     return 1252;
 }
 
+char16_t CodePage::toChar(std::uint8_t byte) const noexcept {
+    return tables_->characters[byte];
+}
+
 std::optional<std::uint8_t> CodePage::toByte(char16_t character) const noexcept {
-    const std::uint16_t stored = bytes_[character];
+    const std::uint16_t stored = tables_->bytes[character];
     if (stored == 0) return std::nullopt;
     return static_cast<std::uint8_t>(stored - 1);
 }
@@ -120,7 +134,7 @@ std::string CodePage::encode(std::u16string_view text, TextRole role) const {
     std::size_t position = 0;  // in characters, as the user counts them
     for (std::size_t i = 0; i < text.size(); ++i) {
         ++position;
-        const std::uint16_t stored = bytes_[text[i]];
+        const std::uint16_t stored = tables_->bytes[text[i]];
         if (stored == 0) {
             char32_t c = text[i];
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
@@ -134,7 +148,7 @@ std::string CodePage::encode(std::u16string_view text, TextRole role) const {
 
 std::u16string CodePage::decode(std::string_view bytes) const {
     std::u16string text(bytes.size(), u'\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = table_[static_cast<unsigned char>(bytes[i])];
+    for (std::size_t i = 0; i < bytes.size(); ++i) text[i] = tables_->characters[static_cast<unsigned char>(bytes[i])];
     return text;
 }
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "provider_context.h"
-#include "rc4_key.h"
+#include "provider/provider_context.h"
+#include "provider/rc4_key.h"
 
 namespace quendavir {
 namespace {

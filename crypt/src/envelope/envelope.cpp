@@ -3,7 +3,8 @@
 
 #include <stdexcept>
 
-#include "counter_search.h"
+#include "envelope/key_text.h"
+#include "search/counter_search.h"
 
 namespace quendavir {
 

@@ -1,9 +1,11 @@
 // The RC4 key that the provider derives from an MD5 digest, and memory wiping.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quendavir::detail {
 
@@ -16,11 +18,19 @@ inline constexpr std::size_t kRc4EffectiveKeyBytes = 5;
 using Md5Digest = std::array<std::uint8_t, kMd5DigestSize>;
 using Rc4Key = std::array<std::uint8_t, kRc4KeySize>;
 
-Rc4Key DeriveRc4Key(const Md5Digest& digest) noexcept;
+// Inline, like WipeMemory: the counter search derives keys the same way and
+// links without the provider.
+inline Rc4Key DeriveRc4Key(const Md5Digest& digest) noexcept {
+    Rc4Key key{};
+    std::copy_n(digest.begin(), kRc4EffectiveKeyBytes, key.begin());
+    return key;
+}
 
 // Overwrites memory that held a password, a digest or a key, in a way the
 // compiler may not drop.
-void WipeMemory(void* data, std::size_t size) noexcept;
+inline void WipeMemory(void* data, std::size_t size) noexcept {
+    explicit_bzero(data, size);
+}
 
 template <typename T>
 void Wipe(T& object) noexcept {

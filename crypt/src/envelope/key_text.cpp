@@ -1,0 +1,22 @@
+#include "key_text.h"
+
+namespace quendavir::detail {
+
+std::string CounterDigits(std::int32_t counter) {
+    return std::to_string(counter);
+}
+
+std::u16string KeyText(std::u16string_view password, std::int32_t counter) {
+    std::u16string text(password);
+    for (char digit : CounterDigits(counter)) text += static_cast<char16_t>(digit);
+    return text;
+}
+
+bool HoldsForbiddenCharacter(std::u16string_view cipher) noexcept {
+    for (char16_t c : cipher) {
+        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t') return true;
+    }
+    return false;
+}
+
+}  // namespace quendavir::detail

@@ -1,0 +1,22 @@
+#include "counter_search.h"
+
+namespace quendavir::detail {
+
+void ProgressThrottle::update(std::uint64_t tried) {
+    if (!control_.progress) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < kInterval) return;
+    last_ = now;
+    control_.progress(tried);
+}
+
+void ProgressThrottle::finish(std::uint64_t tried) {
+    if (control_.progress) control_.progress(tried);
+}
+
+std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
+                         std::int32_t limit) {
+    return SearchCounters(password, data, control, limit, BestMd5LanesIsa(), BestRc4ScheduleIsa());
+}
+
+}  // namespace quendavir::detail

@@ -1,0 +1,71 @@
+// The counter search: the smallest counter whose cipher text holds no CR, LF,
+// NUL or TAB, as EncryptData must find it, tried many counters at a time.
+//
+// Map of this library (each file tested against nettle or the straight search):
+//   key_text_lanes     batches of key texts: the password's whole MD5 blocks
+//                      hashed once, only the counter's digits written per try
+//                      (decimal_counter.h advances them in place)
+//   md5_lanes          MD5 of 16 key texts at once (portable; x86/ AVX2, AVX-512)
+//   rc4_search_kernel  RC4 key schedules of many derived keys at once
+//                      (interleaved C++; x86/ AVX-512)
+//   key_stream_check   key streams run three side by side, each stopped at its
+//                      first forbidden byte (x86-64 steps and a C++ twin)
+//   search_engine      threads claim blocks of counters; a passing counter is
+//                      offered to a shared minimum, and the search ends once
+//                      every counter below it has been tried, so the smallest
+//                      wins whatever the thread count
+// Instruction-set kernels live in x86/ and are chosen at run time.
+//
+// The library depends on the public header's types only (SearchControl and
+// the errors it throws) and on the provider's key derivation (rc4_key.h).
+#pragma once
+
+#include <quendavir/crypt.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "md5_lanes.h"
+#include "rc4_search_kernel.h"
+
+namespace quendavir::detail {
+
+constexpr bool IsForbiddenByte(std::uint8_t byte) noexcept {
+    return byte == 0 || byte == 9 || byte == 10 || byte == 13;
+}
+
+// Counters a worker claims at a time.
+inline constexpr std::uint32_t kSearchBlock = 4096;
+// Counters the calling thread tries alone before starting workers: short
+// texts pass within them, and starting threads would cost more than the search.
+inline constexpr std::uint32_t kSoloCounters = 256;
+
+// The search EncryptData uses, on code-page bytes, with the fastest kernels
+// this CPU runs. Throws ConversionError when no counter below `limit` passes
+// and SearchCancelled on a stop request. Only tests pass a smaller limit.
+std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
+                         std::int32_t limit = kSearchLimit);
+
+// Searches counters 0 .. limit - 1 with the given MD5 and key-schedule
+// kernels (which the CPU must support). Throws as FindCounter does. Progress
+// is reported from the calling thread only.
+std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
+                            std::int32_t limit, Md5LanesIsa md5Isa, Rc4ScheduleIsa scheduleIsa);
+
+// Passes progress to SearchControl::progress no more often than every
+// kInterval, and always at the end.
+class ProgressThrottle {
+public:
+    static constexpr std::chrono::milliseconds kInterval{100};
+
+    explicit ProgressThrottle(const SearchControl& control) : control_(control) {}
+    void update(std::uint64_t tried);
+    void finish(std::uint64_t tried);
+
+private:
+    const SearchControl& control_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace quendavir::detail
