@@ -1,0 +1,22 @@
+# The Debian package: `cpack -G DEB` in a build folder makes
+# quendavir_<version>_<arch>.deb from what `cmake --install` installs, with
+# the dependencies that dpkg-shlibdeps finds for the programs.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME quendavir)
+set(CPACK_PACKAGE_VENDOR quendavir)
+set(CPACK_PACKAGE_CONTACT "quendavir developers <dev@quendavir.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "encipher texts into a legacy one-line encoded format, and back
+A window (quendavir) and a command-line tool (quendavir-cli) that turn a text
+and a password into the one-line encoded texts of a legacy program, and back,
+byte for byte. The key has only 40 bits: use it to exchange texts with people
+who use the legacy program, not to protect secrets that matter.")
+
+include(CPack)
