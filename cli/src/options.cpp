@@ -38,13 +38,18 @@ void setPassword(Options& options, const std::string& name, PasswordSource sourc
     options.password = std::move(source);
 }
 
+template <typename Source>
+void setPasswordFrom(Options& options, const std::string& name, const std::string& value) {
+    setPassword(options, name, Source{value});
+}
+
 // One option of the command line, and what it sets.
 struct Option {
     std::string_view shortName{};  // "-o"; empty when the option has none
     std::string_view longName;
     bool takesValue = false;
     // The usage error for a second use, told before its value is read; empty
-    // when the option may come again (the last one counts).
+    // when a second use is no error of its own (the setter may still refuse it).
     std::string_view repeated{};
     // `name` is the name as given, for the messages; `value` is empty for an
     // option that takes none.
@@ -73,14 +78,8 @@ constexpr Option kOptions[] = {
     {.longName = "--codepage",
      .takesValue = true,
      .set = [](Options& o, const std::string&, const std::string& value) { o.codePage = parseCodePage(value); }},
-    {.longName = "--password-file",
-     .takesValue = true,
-     .set = [](Options& o, const std::string& name,
-               const std::string& value) { setPassword(o, name, PasswordFromFile{value}); }},
-    {.longName = "--password-env",
-     .takesValue = true,
-     .set = [](Options& o, const std::string& name,
-               const std::string& value) { setPassword(o, name, PasswordFromEnvironment{value}); }},
+    {.longName = "--password-file", .takesValue = true, .set = setPasswordFrom<PasswordFromFile>},
+    {.longName = "--password-env", .takesValue = true, .set = setPasswordFrom<PasswordFromEnvironment>},
     {.longName = "--password-fd",
      .takesValue = true,
      .set =
@@ -113,7 +112,7 @@ std::pair<std::string, std::optional<std::string>> splitInlineValue(const std::s
 Options ParseArguments(const std::vector<std::string>& args) {
     Options options;
     std::vector<std::string> operands;
-    std::vector<const Option*> used;
+    std::vector<const Option*> used;  // for Option::repeated
     bool optionsEnded = false;
     for (std::size_t next = 0; next < args.size();) {
         const std::string& arg = args[next++];
