@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "fuzz_support.h"
 #include "io.h"
@@ -88,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         const Result decoded =
             runTool({"decode", "--password-env", "PW", "--codepage", "1252"}, encoded.out, password);
         fuzz::Check(decoded.status == 0, "an encoded text does not decode");
-        fuzz::Check(decoded.out == stdinText, "an encoded text decodes to another text");
+        // A byte order mark at the start is dropped before encoding.
+        const std::string_view bom = "\xEF\xBB\xBF";
+        const std::string_view text =
+            std::string_view(stdinText).starts_with(bom) ? std::string_view(stdinText).substr(bom.size()) : stdinText;
+        fuzz::Check(decoded.out == text, "an encoded text decodes to another text");
     } else {
         fuzz::Check(encoded.status == 1, "encoding failed for a reason other than the text or password");
     }

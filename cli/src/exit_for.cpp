@@ -3,10 +3,12 @@
 #include <quendavir/crypt.h>
 
 #include <new>
+#include <utility>
 
 namespace quendavir::cli {
+namespace {
 
-Exit ExitFor(std::exception_ptr error, bool stopRequested) {
+Exit exitFor(std::exception_ptr error, bool stopRequested) {
     const Exit cancelled{ExitStatus::Cancelled, "cancelled"};
     try {
         std::rethrow_exception(error);
@@ -26,6 +28,27 @@ Exit ExitFor(std::exception_ptr error, bool stopRequested) {
     } catch (const std::exception& e) {
         return {ExitStatus::InputOutput, e.what()};
     }
+}
+
+// The library's messages are sentences, for the window's message boxes. After
+// "quendavir-cli: " the tool writes its messages as most Unix tools do: a
+// lower-case start (a word, not a name such as "UTF-8" or "U+FEFF") and no
+// final period.
+std::string inToolStyle(std::string message) {
+    const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (message.size() >= 2 && isUpper(message[0]) && isLower(message[1]))
+        message[0] = static_cast<char>(message[0] - 'A' + 'a');
+    if (message.ends_with('.')) message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+Exit ExitFor(std::exception_ptr error, bool stopRequested) {
+    Exit exit = exitFor(std::move(error), stopRequested);
+    exit.message = inToolStyle(std::move(exit.message));
+    return exit;
 }
 
 }  // namespace quendavir::cli

@@ -1,5 +1,6 @@
 // How a run that threw ends: the one place where an exception becomes the
-// tool's exit status and the sentence the user reads.
+// tool's exit status and the message the user reads, in the tool's style
+// (a lower-case start and no final period, the library's sentences included).
 #pragma once
 
 #include <exception>

@@ -9,6 +9,7 @@ std::string HelpText() {
 Enciphers a text under a password into a one-line encoded text, or deciphers
 an encoded text back. The text comes from FILE (or standard input when FILE is
 absent or -) as UTF-8, and the result goes to OUT (or standard output) as UTF-8.
+A UTF-8 byte order mark at the very start of the input is dropped.
 
 encode  writes the encoded text followed by one newline (the newline is not
         part of the encoded text). Line breaks are enciphered as they come.
@@ -38,7 +39,8 @@ Options:
 The password (at most 30 characters, as the window takes; a longer one is
 refused because the window could not decode its texts) never comes from the
 command line itself. By default it is asked on the terminal without echo
-(twice when encoding; the two must match). Or:
+(twice when encoding; the two must match). A password shorter than 8
+characters draws a warning when encoding, but is used. Or:
   --password-file F       the first line of file F, without its line break
   --password-env NAME     the value of environment variable NAME
   --password-fd N         the first line read from file descriptor N
@@ -49,6 +51,9 @@ printed: write it to a file with -o OUT or into a pipe instead.
 After decoding, a warning on standard error says when the text holds such
 control characters: the password may be wrong, or the input may not be an
 encoded text. Ctrl+C cancels a long search cleanly.
+
+Strength: the key has 40 bits, found by trial in days on a PC whatever the
+password; see "How strong is it" in README.md (share/doc/quendavir).
 
 Exit status:
   0    success

@@ -14,6 +14,10 @@ namespace quendavir::cli {
 // that the window cannot decode.
 inline constexpr std::size_t kMaxPasswordCharacters = 30;
 
+// Encoding with a shorter password draws a warning, but it is used: people
+// who share texts with users of the legacy program may have agreed on one.
+inline constexpr std::size_t kShortPasswordCharacters = 8;
+
 // Characters (code points), not UTF-16 units or bytes.
 std::size_t CountCharacters(std::u16string_view text) noexcept;
 

@@ -59,6 +59,13 @@ std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
     }
 }
 
+// Notepad and other editors start a UTF-8 file with a byte order mark; it is
+// no part of the text, and no code page could write it.
+std::u16string withoutByteOrderMark(std::u16string text) {
+    if (text.starts_with(u'\uFEFF')) text.erase(0, 1);
+    return text;
+}
+
 // The library names positions in the text it was handed; the user knows the
 // text as it came in, before line breaks were added or transport characters dropped.
 [[noreturn]] void rethrowAtInputPosition(const UnrepresentableCharacterError& e, const std::u16string& input,
@@ -91,8 +98,8 @@ std::u16string convert(const Options& options, const std::u16string& input, cons
     } catch (const ConversionError& e) {
         throw Failure(ExitStatus::CannotConvert,
                       std::string(e.what()) +
-                          ": no counter gives a cipher text free of CR, LF, TAB and NUL (a text of a few thousand "
-                          "characters rarely passes; split it)");
+                          ": no counter gives a cipher text free of CR, LF, TAB and NUL (a text of more than about "
+                          "1,100 characters rarely passes; split it)");
     }
 }
 
@@ -105,13 +112,17 @@ int encodeOrDecode(const Options& options, Io& io) {
     if (options.input) inputBytes = ReadFile(*options.input, io.stop);
     std::u16string password = ObtainPassword(options.password, options.command, io);
     const WipeOnExit wipePassword(password);
+    if (options.command == Command::Encode && CountCharacters(password) < kShortPasswordCharacters)
+        io.err << kPrefix << "warning: a password of fewer than " << kShortPasswordCharacters
+               << " characters is quickly guessed; it is used all the same\n"
+               << std::flush;
     if (!inputBytes) {
         if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
         inputBytes = ReadStream(io.in, "standard input");
     }
     checkStop(io);
-    const std::u16string input =
-        decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input"));
+    const std::u16string input = withoutByteOrderMark(
+        decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input")));
     inputBytes.reset();
 
     // Created before the search, so that an unwritable folder fails at once.

@@ -22,13 +22,14 @@ namespace {
 
 class BinaryTest : public CliTest {
 protected:
-    quendavir::testing::ScopedEnv password{"QUENDAVIR_TEST_PW", "secret"};
+    // Eight characters or more: a shorter one adds a warning to standard error.
+    quendavir::testing::ScopedEnv password{"QUENDAVIR_TEST_PW", "secret words"};
 };
 
 TEST_F(BinaryTest, EncodesAndDecodesThroughPipes) {
     const Outcome encoding = Child({"encode", "--password-env", "QUENDAVIR_TEST_PW"}).finish("hello\nworld");
     EXPECT_EQ(encoding.status, 0) << encoding.err;
-    EXPECT_EQ(encoding.out, Convert("encode", "secret", "hello\nworld").out);
+    EXPECT_EQ(encoding.out, Convert("encode", "secret words", "hello\nworld").out);
     EXPECT_EQ(encoding.err, "");
 
     const Outcome decoding = Child({"decode", "--password-env", "QUENDAVIR_TEST_PW"}).finish(encoding.out);

@@ -2,7 +2,10 @@
 // breaks, and texts that cannot be converted.
 #include <quendavir/crypt.h>
 
+#include <cctype>
+
 #include "cli_harness.h"
+#include "password.h"
 
 namespace quendavir::cli::testing {
 namespace {
@@ -10,6 +13,8 @@ namespace {
 using quendavir::testing::LoadVectors;
 
 constexpr const char* kWrongPasswordWarning = "the password may be wrong";
+constexpr const char* kShortPasswordWarning =
+    "quendavir-cli: warning: a password of fewer than 8 characters is quickly guessed; it is used all the same\n";
 
 TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
     for (const auto& v : LoadVectors("envelope.jsonl")) {
@@ -21,7 +26,9 @@ TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
         const Outcome encoding = Convert("encode", password, data);
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
-        EXPECT_EQ(encoding.err, "");
+        // Many known texts were made with short passwords: they encode alike, with a warning.
+        const bool shortPassword = CountCharacters(ToUtf16(password)) < 8;
+        EXPECT_EQ(encoding.err, shortPassword ? std::string(kShortPasswordWarning) : "");
 
         const Outcome decoding = Convert("decode", password, encoding.out);
         EXPECT_EQ(decoding.status, 0) << decoding.err;
@@ -118,7 +125,27 @@ TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err.rfind("quendavir-cli: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        // The library's sentences in the tool's style: a lower-case start, no final period.
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(outcome.err.at(15)))) << outcome.err;
+        EXPECT_FALSE(outcome.err.ends_with(".\n")) << outcome.err;
     }
+}
+
+// Notepad starts a UTF-8 file with a byte order mark; only that first one is dropped.
+TEST_F(CliTest, ByteOrderMarkAtTheStartIsDropped) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string encoded = Convert("encode", "password", "text").out;
+    WriteFile(Path("notepad.txt"), bom + "text");
+    EXPECT_EQ(Convert("encode", "password", "", {Path("notepad.txt").string()}).out, encoded);
+    const Outcome decoding = Convert("decode", "password", bom + encoded);
+    EXPECT_EQ(decoding.status, 0) << decoding.err;
+    EXPECT_EQ(decoding.out, "text");
+
+    // Anywhere else it is a character that no code page holds; positions
+    // count from after the dropped one.
+    const Outcome later = Convert("encode", "password", bom + "ab" + bom);
+    EXPECT_EQ(later.status, 1);
+    EXPECT_NE(later.err.find("(U+FEFF) at position 3,"), std::string::npos) << later.err;
 }
 
 TEST_F(CliTest, WrongPasswordDecodesWithAWarning) {

@@ -24,12 +24,16 @@ TEST(ExitFor, EveryExceptionHasItsStatusAndMessage) {
         {std::make_exception_ptr(Failure(ExitStatus::InputOutput, "cannot read f")), true, ExitStatus::Cancelled,
          "cancelled"},
         {std::make_exception_ptr(SearchCancelled()), false, ExitStatus::Cancelled, "cancelled"},
+        // The library's sentences in the tool's style: a lower-case start, no final period.
         {std::make_exception_ptr(UnknownCodePageError(932)), false, ExitStatus::Usage,
-         UnknownCodePageError(932).what()},
+         "code page 932 is not supported; use one of 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258"},
         {std::make_exception_ptr(TextTooShortError(3)), false, ExitStatus::CannotConvert,
-         TextTooShortError(3).what()},
+         "the text is too short to be an encoded text: it has 3 characters, and an encoded text has at least 8"},
         {std::make_exception_ptr(std::bad_alloc()), false, ExitStatus::InputOutput, "out of memory"},
         {std::make_exception_ptr(std::runtime_error("odd")), false, ExitStatus::InputOutput, "odd"},
+        // A name keeps its capital.
+        {std::make_exception_ptr(Failure(ExitStatus::CannotConvert, "UTF-8 ends early.")), false,
+         ExitStatus::CannotConvert, "UTF-8 ends early"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

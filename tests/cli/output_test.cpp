@@ -106,7 +106,7 @@ TEST_F(CliTest, NoProgressWhenStandardErrorIsNotATerminal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         source.request_stop();
     });
-    const Outcome outcome = Convert("encode", "pw", kNeverPasses);
+    const Outcome outcome = Convert("encode", "password", kNeverPasses);
     EXPECT_EQ(outcome.status, 130);
     EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
 }
@@ -153,7 +153,8 @@ TEST_F(CliTest, HelpAndVersion) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* part : {"encode [FILE] [-o OUT]", "--password-file", "--password-env", "--password-fd", "--crlf",
-                             "--codepage", "Japanese, Chinese", "130"})
+                             "--codepage", "Japanese, Chinese", "130", "byte order mark", "shorter than 8",
+                             "40 bits", "README"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(Run({"decode", "-h"}).out, help.out);
 

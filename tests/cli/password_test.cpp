@@ -81,6 +81,32 @@ TEST_F(CliTest, PasswordOfThirtyCharactersAtMost) {
     EXPECT_EQ(Convert("decode", Repeat("a", 31), "ENCRYPT:abc").status, 1);
 }
 
+// Short passwords are allowed (old texts use them) but draw a warning when
+// encoding, counted in characters; decoding says nothing about them.
+TEST_F(CliTest, ShortPasswordWarnsWhenEncoding) {
+    const struct {
+        std::string command;
+        std::string password;
+        bool warned;
+    } cases[] = {
+        {"encode", "", true},
+        {"encode", "abc", true},
+        {"encode", Repeat("\xC3\xA9", 7), true},  // 14 bytes, 7 characters
+        {"encode", "abcdefgh", false},
+        {"decode", "abc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command + " '" + c.password + "'");
+        const Outcome outcome = Convert(c.command, c.password, "ENCRYPT:text");
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.out, "");
+        EXPECT_EQ(outcome.err.find("quendavir-cli: warning: a password of fewer than 8 characters") !=
+                      std::string::npos,
+                  c.warned)
+            << outcome.err;
+    }
+}
+
 TEST_F(CliTest, PasswordsThatCannotBeHad) {
     WriteFile(Path("bad-utf8"), "pass\xFF\n");
     const struct {
