@@ -161,6 +161,12 @@ void SetSystemCodePage(int number);  // throws UnknownCodePageError
 // Acquires the provider context on the key container "Quendavir", creating
 // the container on first use. True when a context is held afterwards.
 bool ConnectCSP();
+// What ConnectCSP hands to ReportError when it can neither create nor open
+// the key container, line breaks as CR LF; a caller that tells the user why
+// ConnectCSP failed shows this sentence.
+inline constexpr std::string_view kConnectFailedMessage =
+    "Error during CryptAcquireContext for a new key container.\r\n"
+    "A container with this name probably already exists.";
 // Releases the context if one is held.
 void DisconnectCSP();
 // True between a successful ConnectCSP and DisconnectCSP.
