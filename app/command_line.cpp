@@ -27,6 +27,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             line.help = true;
         } else if (arg == "--version") {
             line.version = true;
+        } else if (arg == "--start-and-quit") {
+            line.startAndQuit = true;
         } else if (arg == kCodePageOption) {
             if (i + 1 == args.size()) throw UsageError("--codepage needs a number: one of " + CodePage::supportedText());
             line.codePage = parseCodePage(args[++i]);
@@ -42,7 +44,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string HelpText(std::string_view program) {
     const std::string name(program);
     return "Usage: " + name +
-           " [--codepage N]\n"
+           " [--codepage N] [--start-and-quit]\n"
            "\n"
            "Opens the window that enciphers a text under a password into a one-line\n"
            "encoded text, and deciphers such a text back.\n"
@@ -57,10 +59,16 @@ std::string HelpText(std::string_view program) {
            "                1253 for Greek and so on, 1252 for other languages. Japanese,\n"
            "                Chinese and Korean locales fall back to 1252 because the\n"
            "                encoded-text format cannot carry multi-byte code pages.\n"
+           "  --start-and-quit\n"
+           "                opens the window and quits as soon as it is shown, with\n"
+           "                exit status 0: checks that the program starts on this display\n"
            "  -h, --help    shows this text\n"
            "  --version     shows the version\n"
            "\n"
-           "Qt's own options, such as -platform or -style, are accepted as well.\n";
+           "Qt's own options, such as -platform or -style, are accepted as well.\n"
+           "\n"
+           "Strength: the key has 40 bits, found by trial in days on a PC whatever the\n"
+           "password; see \"How strong is it\" in README.md (share/doc/quendavir).\n";
 }
 
 }  // namespace quendavir::app

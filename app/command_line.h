@@ -13,6 +13,8 @@ namespace quendavir::app {
 struct CommandLine {
     bool help = false;
     bool version = false;
+    // Quit as soon as the window is shown: checks that the program starts.
+    bool startAndQuit = false;
     // --codepage N, checked against the supported code pages.
     std::optional<int> codePage;
     // Everything that is not ours, in order.

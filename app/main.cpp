@@ -3,6 +3,7 @@
 #include <quendavir/window/frm_osn.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -57,5 +58,7 @@ int main(int argc, char* argv[]) {
 
     window::frmOsn window;
     window.show();
+    // Queued behind the events that show the window, so it quits once they ran.
+    if (line.startAndQuit) QTimer::singleShot(0, &application, &QApplication::quit);
     return QApplication::exec();
 }

@@ -1,4 +1,4 @@
-// The program's options: --codepage, usage errors, --help.
+// The program's options: --codepage, usage errors, --help, --start-and-quit.
 #include "command_line.h"
 #include "window_test_main.h"
 
@@ -14,6 +14,7 @@ private slots:
     void parse();
     void unknownCodePageIsUsageError();
     void helpNamesFallback();
+    void startsAndQuits();
 };
 
 namespace {
@@ -87,6 +88,14 @@ void CommandLineTest::helpNamesFallback() {
     QVERIFY2(run.out.contains("--codepage N"), qPrintable(run.out));
     QVERIFY2(run.out.simplified().contains("Japanese, Chinese and Korean locales fall back to 1252"),
              qPrintable(run.out));
+    QVERIFY2(run.out.simplified().contains("the key has 40 bits"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("README"), qPrintable(run.out));
+}
+
+// The window opens on the offscreen platform, and the program ends by itself.
+void CommandLineTest::startsAndQuits() {
+    const Run run = runProgram({"-platform", "offscreen", "--start-and-quit", "--codepage", "1251"});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
 }
 
 }  // namespace quendavir::testing
