@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <thread>
 
 #include "search/counter_search.h"
@@ -11,6 +12,15 @@
 #include "test_support.h"
 
 namespace quendavir {
+namespace detail {
+
+// Kernel names in test reports.
+void PrintTo(const SearchKernels& kernels, std::ostream* out) {
+    *out << Name(kernels);
+}
+
+}  // namespace detail
+
 namespace {
 
 using testing::Connected;

@@ -22,6 +22,13 @@
 
 namespace quendavir::detail {
 
+// Kernel names in test reports.
+void PrintTo(Md5LanesIsa isa, std::ostream* out) {
+    *out << Name(isa);
+}
+void PrintTo(Rc4ScheduleIsa isa, std::ostream* out) {
+    *out << Name(isa);
+}
 void PrintTo(const SearchKernels& kernels, std::ostream* out) {
     *out << Name(kernels);
 }
