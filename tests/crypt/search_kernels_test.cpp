@@ -244,7 +244,12 @@ TEST(SearchKernelChoice, NamesRoundTripAndOtherNamesAreRefused) {
         EXPECT_FALSE(ParseSearchKernels(name)) << '"' << name << '"';
 }
 
+// Unset and set empty alike.
 TEST(SearchKernelChoice, MeasuringTimesEverySupportedPairAndTakesTheFastest) {
+    const KernelChoice empty = ChooseSearchKernels("");
+    EXPECT_FALSE(empty.forced);
+    EXPECT_TRUE(empty.note.empty());
+    EXPECT_FALSE(empty.timings.empty());
     const KernelChoice choice = ChooseSearchKernels(nullptr);
     EXPECT_FALSE(choice.forced);
     EXPECT_TRUE(choice.note.empty());

@@ -119,7 +119,7 @@ std::vector<KernelTiming> TimeSearchKernels() {
 
 KernelChoice ChooseSearchKernels(const char* forced) {
     KernelChoice choice;
-    if (forced) {
+    if (forced && *forced) {
         const auto named = ParseSearchKernels(forced);
         if (named && Supports(*named)) {
             choice.kernels = *named;

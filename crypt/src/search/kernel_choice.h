@@ -51,9 +51,9 @@ struct KernelChoice {
 // moment of load on the machine does not decide alone.
 std::vector<KernelTiming> TimeSearchKernels();
 
-// The choice for a value of the environment variable (null when unset): the
-// pair it names when this CPU runs it, else the fastest measured, with a note
-// saying why.
+// The choice for a value of the environment variable (null or empty when
+// unset): the pair it names when this CPU runs it, else the fastest measured,
+// with a note saying why a value was passed over.
 KernelChoice ChooseSearchKernels(const char* forced);
 
 // The process's choice, made on first use from the environment variable
