@@ -1,7 +1,8 @@
 // Counters tried per second: the straight search through the cipher core,
-// a plain nettle loop with early exit, and the search engine with each MD5
-// kernel, one thread and all threads, on texts of 200, 1,000 and 5,000
-// characters. Ends with a table of rates, ratios and cycles per try.
+// a plain nettle loop with early exit, and the search engine with the kernels
+// the process chose (one thread and all threads) on texts of 200, 1,000 and
+// 5,000 characters, and with every pair of kernels on 1,000. Ends with the
+// kernel choice and its timings, and a table of rates, ratios and cycles per try.
 //
 // Each benchmark iteration is one search under a fresh password ("pw" and
 // the iteration number) with a counter limit. Texts of 1,000 and 5,000
@@ -27,6 +28,7 @@
 #include "provider/rc4_key.h"
 #include "reference_search.h"
 #include "search/counter_search.h"
+#include "search/kernel_choice.h"
 #include "search/key_stream_check.h"
 #include "search/md5_lanes.h"
 #include "search/rc4_search_kernel.h"
@@ -138,16 +140,15 @@ void NettleLoop(benchmark::State& state) {
     });
 }
 
-void Engine(benchmark::State& state, detail::Md5LanesIsa isa, detail::Rc4ScheduleIsa scheduleIsa) {
-    if (!detail::Supports(isa) || !detail::Supports(scheduleIsa)) {
+void Engine(benchmark::State& state, detail::SearchKernels kernels) {
+    if (!detail::Supports(kernels)) {
         state.SkipWithError("this CPU lacks the instruction set");
         return;
     }
     const auto length = static_cast<std::size_t>(state.range(0));
     const std::string data = SystemCodePage().encode(sampleText(length));
     measure(state, [&](const std::u16string& pw, const SearchControl& control) {
-        return detail::SearchCounters(SystemCodePage().encode(pw), data, control, limitFor(length, true), isa,
-                                      scheduleIsa);
+        return detail::SearchCounters(SystemCodePage().encode(pw), data, control, limitFor(length, true), kernels);
     });
 }
 
@@ -248,19 +249,16 @@ void registerAll() {
         const auto n = static_cast<std::int64_t>(length);
         benchmark::RegisterBenchmark("Reference", Reference)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("NettleLoop", NettleLoop)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-        // Without SIMD, with AVX2's MD5 only, and with the best of both kernels.
-        benchmark::RegisterBenchmark("Engine/portable", Engine, detail::Md5LanesIsa::Portable,
-                                     detail::Rc4ScheduleIsa::Portable)
-            ->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("Engine/avx2", Engine, detail::Md5LanesIsa::Avx2, detail::Rc4ScheduleIsa::Portable)
-            ->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
-        const auto best = detail::BestMd5LanesIsa();
-        const auto bestSchedule = detail::BestRc4ScheduleIsa();
+        // The kernels the process chose (QUENDAVIR_SEARCH_KERNELS forces them).
         for (unsigned threads : {1u, allThreads()}) {
-            benchmark::RegisterBenchmark("Engine/best", Engine, best, bestSchedule)
+            benchmark::RegisterBenchmark("Engine/chosen", Engine, detail::ChosenSearchKernels().kernels)
                 ->Args({n, static_cast<std::int64_t>(threads)})->UseRealTime()->Unit(benchmark::kMillisecond);
         }
     }
+    // Every pair of kernels on 1,000 characters, one thread.
+    for (detail::SearchKernels kernels : detail::AllSearchKernels())
+        benchmark::RegisterBenchmark(("Engine/" + detail::Name(kernels)).c_str(), Engine, kernels)
+            ->Args({1000, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 // Core clock from a chain of dependent additions, one per cycle, over this
@@ -320,24 +318,37 @@ void printSummary(const std::map<std::string, Rates>& rates, double gigahertz) {
     };
     auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("\nCounters tried per second of wall time (%s hardware threads)\n", all.c_str());
-    std::printf("%6s %12s %12s %12s %12s %9s %9s\n", "chars", "reference", "nettle 1t", "engine 1t",
-                ("engine " + all + "t").c_str(), "1t/ref", "all/ref");
+    std::printf("%6s %12s %12s %12s %12s %9s %9s %9s\n", "chars", "reference", "nettle 1t", "engine 1t",
+                ("engine " + all + "t").c_str(), "1t/ref", "all/ref", "all/nettle");
     for (std::size_t length : kLengths) {
         const double ref = get("Reference", length, "1").wall;
-        const double one = get("Engine/best", length, "1").wall;
-        const double many = get("Engine/best", length, all).wall;
-        std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %8.1fx %8.1fx\n", length, ref, get("NettleLoop", length, "1").wall,
-                    one, many, ratio(one, ref), ratio(many, ref));
+        const double nettle = get("NettleLoop", length, "1").wall;
+        const double one = get("Engine/chosen", length, "1").wall;
+        const double many = get("Engine/chosen", length, all).wall;
+        std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %8.1fx %8.1fx %8.1fx\n", length, ref, nettle, one, many,
+                    ratio(one, ref), ratio(many, ref), ratio(many, nettle));
     }
     std::printf("\nPer second of CPU time summed over threads; cycles per try at %.2f GHz\n", gigahertz);
     std::printf("%6s %12s %12s %12s %12s %12s %12s\n", "chars", "reference", "nettle 1t", "engine 1t",
                 ("engine " + all + "t").c_str(), "cycles ref", "cycles eng");
     for (std::size_t length : kLengths) {
         const double ref = get("Reference", length, "1").cpu;
-        const double one = get("Engine/best", length, "1").cpu;
+        const double one = get("Engine/chosen", length, "1").cpu;
         std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", length, ref, get("NettleLoop", length, "1").cpu,
-                    one, get("Engine/best", length, all).cpu, ratio(gigahertz * 1e9, ref), ratio(gigahertz * 1e9, one));
+                    one, get("Engine/chosen", length, all).cpu, ratio(gigahertz * 1e9, ref), ratio(gigahertz * 1e9, one));
     }
+}
+
+// Which kernels the engine runs, and the timings that chose them.
+void printKernelChoice(double gigahertz) {
+    const detail::KernelChoice& choice = detail::ChosenSearchKernels();
+    std::printf("\nSearch kernels (MD5 + key schedule): %s, %s\n", detail::Name(choice.kernels).c_str(),
+                choice.forced ? "forced by QUENDAVIR_SEARCH_KERNELS" : "measured at start");
+    if (!choice.note.empty()) std::printf("  %s\n", choice.note.c_str());
+    for (const detail::KernelTiming& timing : choice.timings)
+        std::printf("  %-18s %7.1f ns per key (%.0f cycles at %.2f GHz): key text, MD5, schedule\n",
+                    detail::Name(timing.kernels).c_str(), timing.nanosecondsPerKey,
+                    timing.nanosecondsPerKey * gigahertz, gigahertz);
 }
 
 }  // namespace
@@ -352,6 +363,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot connect to the provider\n");
         return 1;
     }
+    std::printf("Search kernels: %s\n", detail::Name(detail::ChosenSearchKernels().kernels).c_str());
     registerAll();
     benchmark::Initialize(&argc, argv);
     RateCollector reporter;
@@ -359,6 +371,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     DisconnectCSP();
     std::filesystem::remove_all(home);
-    printSummary(reporter.rates, measuredGigahertz());
+    const double gigahertz = measuredGigahertz();
+    printKernelChoice(gigahertz);
+    printSummary(reporter.rates, gigahertz);
     return 0;
 }

@@ -2,7 +2,9 @@
 // progress and stop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <ostream>
 #include <thread>
 
 #include "search/counter_search.h"
@@ -10,6 +12,15 @@
 #include "test_support.h"
 
 namespace quendavir {
+namespace detail {
+
+// Kernel names in test reports.
+void PrintTo(const SearchKernels& kernels, std::ostream* out) {
+    *out << Name(kernels);
+}
+
+}  // namespace detail
+
 namespace {
 
 using testing::Connected;
@@ -54,12 +65,12 @@ std::string bytes(const std::u16string& text, TextRole role = TextRole::Data) {
     return SystemCodePage().encode(text, role);
 }
 
-std::int32_t engine(const SearchCase& c, unsigned threads, detail::Md5LanesIsa md5 = detail::BestMd5LanesIsa(),
-                    detail::Rc4ScheduleIsa schedule = detail::BestRc4ScheduleIsa()) {
+std::int32_t engine(const SearchCase& c, unsigned threads,
+                    detail::SearchKernels kernels = detail::ChosenSearchKernels().kernels) {
     SearchControl control;
     control.threads = threads;
-    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit, md5,
-                                  schedule);
+    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit,
+                                  kernels);
 }
 
 TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
@@ -74,20 +85,25 @@ TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
     }
 }
 
-TEST(CounterSearch, EveryKernelFindsTheSameCounter) {
+// Every pair of kernels the CPU runs, on two threads, against the portable
+// pair on one (which the test above holds to the straight search); a pair the
+// CPU lacks is skipped with the reason.
+class CounterSearchKernels : public ::testing::TestWithParam<detail::SearchKernels> {};
+
+TEST_P(CounterSearchKernels, FindTheSameCounterAsTheStraightSearch) {
+    if (!detail::Supports(GetParam())) GTEST_SKIP() << "this CPU lacks kernels " << detail::Name(GetParam());
+    constexpr detail::SearchKernels portable{detail::Md5LanesIsa::Portable, detail::Rc4ScheduleIsa::Portable};
     const auto cases = searchCases();
-    std::vector<std::int32_t> portable;
-    for (const auto& c : cases)
-        portable.push_back(engine(c, 1, detail::Md5LanesIsa::Portable, detail::Rc4ScheduleIsa::Portable));
-    for (auto md5 : {detail::Md5LanesIsa::Portable, detail::Md5LanesIsa::Avx2, detail::Md5LanesIsa::Avx512}) {
-        for (auto schedule : {detail::Rc4ScheduleIsa::Portable, detail::Rc4ScheduleIsa::Avx512}) {
-            if (!detail::Supports(md5) || !detail::Supports(schedule)) continue;
-            for (std::size_t k = 0; k < cases.size(); ++k)
-                EXPECT_EQ(engine(cases[k], 2, md5, schedule), portable[k])
-                    << static_cast<int>(md5) << "/" << static_cast<int>(schedule) << " case " << k;
-        }
-    }
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        EXPECT_EQ(engine(cases[k], 2, GetParam()), engine(cases[k], 1, portable)) << "case " << k;
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryPair, CounterSearchKernels, ::testing::ValuesIn(detail::AllSearchKernels()),
+                         [](const auto& pair) {
+                             std::string name = detail::Name(pair.param);
+                             std::replace(name.begin(), name.end(), '+', '_');
+                             return name;
+                         });
 
 TEST(CounterSearch, ExhaustedSearchRaisesConversionError) {
     Connected connected;

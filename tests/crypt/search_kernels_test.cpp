@@ -4,12 +4,16 @@
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
 
+#include <cmath>
+#include <ostream>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "search/counter_search.h"
 #include "search/decimal_counter.h"
+#include "search/kernel_choice.h"
 #include "search/key_stream_check.h"
 #include "search/key_text_lanes.h"
 #include "search/md5_lanes.h"
@@ -17,6 +21,18 @@
 #include "search/rc4_search_kernel.h"
 
 namespace quendavir::detail {
+
+// Kernel names in test reports.
+void PrintTo(Md5LanesIsa isa, std::ostream* out) {
+    *out << Name(isa);
+}
+void PrintTo(Rc4ScheduleIsa isa, std::ostream* out) {
+    *out << Name(isa);
+}
+void PrintTo(const SearchKernels& kernels, std::ostream* out) {
+    *out << Name(kernels);
+}
+
 namespace {
 
 Md5Digest nettleMd5(const std::string& text) {
@@ -42,40 +58,60 @@ std::string randomBytes(std::mt19937& rng, std::size_t size) {
     return bytes;
 }
 
-std::vector<Md5LanesIsa> supportedIsas() {
-    std::vector<Md5LanesIsa> isas;
-    for (auto isa : {Md5LanesIsa::Portable, Md5LanesIsa::Avx2, Md5LanesIsa::Avx512})
-        if (Supports(isa)) isas.push_back(isa);
-    return isas;
+// Every kernel runs where the CPU has it; on a CPU without it the test is
+// skipped with the reason, so a lacking kernel shows in the report.
+class Md5Kernel : public ::testing::TestWithParam<Md5LanesIsa> {
+protected:
+    void SetUp() override {
+        if (!Supports(GetParam())) GTEST_SKIP() << "this CPU lacks the instruction set of MD5 kernel " << Name(GetParam());
+    }
+};
+
+class ScheduleKernel : public ::testing::TestWithParam<Rc4ScheduleIsa> {
+protected:
+    void SetUp() override {
+        if (!Supports(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the instruction set of key schedule " << Name(GetParam());
+    }
+};
+
+template <typename Isa>
+std::string paramName(const ::testing::TestParamInfo<Isa>& info) {
+    return Name(info.param);
 }
+
+INSTANTIATE_TEST_SUITE_P(SearchKernels, Md5Kernel,
+                         ::testing::Values(Md5LanesIsa::Portable, Md5LanesIsa::Avx2, Md5LanesIsa::Avx512),
+                         paramName<Md5LanesIsa>);
+INSTANTIATE_TEST_SUITE_P(SearchKernels, ScheduleKernel,
+                         ::testing::Values(Rc4ScheduleIsa::Portable, Rc4ScheduleIsa::Avx512),
+                         paramName<Rc4ScheduleIsa>);
 
 // Password lengths on both sides of 55 and 64 (one block or two for the last
 // part) and of 119 and 128 (a whole block hashed ahead), every digit count,
 // every lane.
-TEST(SearchKernels, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
+TEST_P(Md5Kernel, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
     std::mt19937 rng(7);
     const std::uint32_t counters[] = {0, 7, 42, 999, 12345, 987654, 1234567, 99999998};
-    for (Md5LanesIsa isa : supportedIsas()) {
-        SCOPED_TRACE(static_cast<int>(isa));
-        for (std::size_t length = 0; length <= 140; ++length) {
-            const std::string password = randomBytes(rng, length);
-            KeyTextLanes lanes(password);
-            for (std::uint32_t first : counters) {
-                DecimalCounter counter(first);
-                lanes.setDigitCount(counter.size());
-                std::vector<std::string> texts;
-                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                    // Same digit count in every lane; counters past the digit
-                    // step would change it, so they repeat the first.
-                    DecimalCounter own(first + static_cast<std::uint32_t>(lane));
-                    if (own.size() != counter.size()) own.set(first);
-                    lanes.setLane(lane, own.digits());
-                    texts.push_back(password + std::string(own.digits(), own.size()));
-                }
-                lanes.hash(Md5LanesFor(isa));
-                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
-                    ASSERT_EQ(lanes.digest(lane), nettleMd5(texts[lane])) << "length " << length << " text lane " << lane;
+    const Md5LanesIsa isa = GetParam();
+    for (std::size_t length = 0; length <= 140; ++length) {
+        const std::string password = randomBytes(rng, length);
+        KeyTextLanes lanes(password);
+        for (std::uint32_t first : counters) {
+            DecimalCounter counter(first);
+            lanes.setDigitCount(counter.size());
+            std::vector<std::string> texts;
+            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                // Same digit count in every lane; counters past the digit
+                // step would change it, so they repeat the first.
+                DecimalCounter own(first + static_cast<std::uint32_t>(lane));
+                if (own.size() != counter.size()) own.set(first);
+                lanes.setLane(lane, own.digits());
+                texts.push_back(password + std::string(own.digits(), own.size()));
             }
+            lanes.hash(Md5LanesFor(isa));
+            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
+                ASSERT_EQ(lanes.digest(lane), nettleMd5(texts[lane])) << "length " << length << " text lane " << lane;
         }
     }
 }
@@ -103,29 +139,25 @@ TEST(SearchKernels, CompressionOfWholeBlocksMatchesNettle) {
 // Derived keys have 11 zero bytes; the schedules read only the first five.
 // Counts of 1 to 70 cover whole interleaved groups and whole AVX-512 runs,
 // with every remainder; the first keys are all zero and all 0xFF.
-TEST(SearchKernels, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
     std::mt19937 rng(3);
-    for (auto isa : {Rc4ScheduleIsa::Portable, Rc4ScheduleIsa::Avx512}) {
-        if (!Supports(isa)) continue;
-        SCOPED_TRACE(static_cast<int>(isa));
-        Rc4Scheduler scheduler(isa);
-        for (std::size_t count = 1; count <= 70; ++count) {
-            std::vector<Rc4Key> keys;
-            for (std::size_t k = 0; k < count; ++k) {
-                Md5Digest digest;
-                for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
-                if (k == 0) digest.fill(0);
-                if (k == 1) digest.fill(0xff);
-                keys.push_back(DeriveRc4Key(digest));
-            }
-            std::vector<Rc4State> states(count);
-            scheduler.schedule(keys.data(), count, states.data());
-            for (std::size_t k = 0; k < count; ++k) {
-                std::uint8_t stream[300];
-                KeyStream(states[k], stream, sizeof stream);
-                const auto expected = nettleKeyStream(keys[k], sizeof stream);
-                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
-            }
+    Rc4Scheduler scheduler(GetParam());
+    for (std::size_t count = 1; count <= 70; ++count) {
+        std::vector<Rc4Key> keys;
+        for (std::size_t k = 0; k < count; ++k) {
+            Md5Digest digest;
+            for (auto& b : digest) b = static_cast<std::uint8_t>(rng());
+            if (k == 0) digest.fill(0);
+            if (k == 1) digest.fill(0xff);
+            keys.push_back(DeriveRc4Key(digest));
+        }
+        std::vector<Rc4State> states(count);
+        scheduler.schedule(keys.data(), count, states.data());
+        for (std::size_t k = 0; k < count; ++k) {
+            std::uint8_t stream[300];
+            KeyStream(states[k], stream, sizeof stream);
+            const auto expected = nettleKeyStream(keys[k], sizeof stream);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
         }
     }
 }
@@ -201,6 +233,76 @@ TEST(SearchKernels, DecimalCounterStepsLikeFormatting) {
     EXPECT_EQ(NextDigitStep(9), 10u);
     EXPECT_EQ(NextDigitStep(10), 100u);
     EXPECT_EQ(NextDigitStep(99'999'998), 100'000'000u);
+}
+
+// Every pair's name comes back as that pair; anything else is refused.
+TEST(SearchKernelChoice, NamesRoundTripAndOtherNamesAreRefused) {
+    for (SearchKernels kernels : AllSearchKernels()) EXPECT_EQ(ParseSearchKernels(Name(kernels)), kernels);
+    EXPECT_EQ(ParseSearchKernels("avx2+portable"), (SearchKernels{Md5LanesIsa::Avx2, Rc4ScheduleIsa::Portable}));
+    for (const char* name : {"", "portable", "avx512+", "+portable", "AVX512+portable", "avx512+portable ",
+                             "portable+portable+portable", "neon+portable"})
+        EXPECT_FALSE(ParseSearchKernels(name)) << '"' << name << '"';
+}
+
+// Unset and set empty alike.
+TEST(SearchKernelChoice, MeasuringTimesEverySupportedPairAndTakesTheFastest) {
+    const KernelChoice empty = ChooseSearchKernels("");
+    EXPECT_FALSE(empty.forced);
+    EXPECT_TRUE(empty.note.empty());
+    EXPECT_FALSE(empty.timings.empty());
+    const KernelChoice choice = ChooseSearchKernels(nullptr);
+    EXPECT_FALSE(choice.forced);
+    EXPECT_TRUE(choice.note.empty());
+    std::vector<SearchKernels> supported;
+    for (SearchKernels kernels : AllSearchKernels())
+        if (Supports(kernels)) supported.push_back(kernels);
+    std::vector<SearchKernels> timed;
+    const KernelTiming* fastest = nullptr;
+    for (const KernelTiming& timing : choice.timings) {
+        timed.push_back(timing.kernels);
+        EXPECT_TRUE(std::isfinite(timing.nanosecondsPerKey) && timing.nanosecondsPerKey > 0) << Name(timing.kernels);
+        if (!fastest || timing.nanosecondsPerKey < fastest->nanosecondsPerKey) fastest = &timing;
+    }
+    EXPECT_EQ(timed, supported);
+    ASSERT_NE(fastest, nullptr);
+    EXPECT_EQ(choice.kernels, fastest->kernels);
+}
+
+// A forced pair is used, unmeasured, when this CPU runs it; a pair it lacks
+// or a name that is no pair does not stop the search: the fastest measured
+// runs, and the note says why.
+TEST(SearchKernelChoice, ForcedPairIsUsedWhenSupportedElseMeasuringDecides) {
+    for (SearchKernels kernels : AllSearchKernels()) {
+        SCOPED_TRACE(Name(kernels));
+        const KernelChoice choice = ChooseSearchKernels(Name(kernels).c_str());
+        if (Supports(kernels)) {
+            EXPECT_TRUE(choice.forced);
+            EXPECT_EQ(choice.kernels, kernels);
+            EXPECT_TRUE(choice.timings.empty());
+            EXPECT_TRUE(choice.note.empty());
+        } else {
+            EXPECT_FALSE(choice.forced);
+            EXPECT_TRUE(Supports(choice.kernels));
+            EXPECT_FALSE(choice.timings.empty());
+            EXPECT_NE(choice.note.find("this CPU lacks these kernels"), std::string::npos) << choice.note;
+        }
+    }
+    const KernelChoice unknown = ChooseSearchKernels("sse9+fast");
+    EXPECT_FALSE(unknown.forced);
+    EXPECT_TRUE(Supports(unknown.kernels));
+    EXPECT_FALSE(unknown.timings.empty());
+    EXPECT_EQ(unknown.note, "QUENDAVIR_SEARCH_KERNELS=sse9+fast: no such kernels; using the fastest measured");
+}
+
+// The process's choice is made once, whichever thread asks first.
+TEST(SearchKernelChoice, ProcessChoiceIsMadeOnceForAllThreads) {
+    const KernelChoice* seen[4] = {};
+    {
+        std::jthread threads[4];
+        for (int t = 0; t < 4; ++t) threads[t] = std::jthread([&seen, t] { seen[t] = &ChosenSearchKernels(); });
+    }
+    for (const KernelChoice* choice : seen) EXPECT_EQ(choice, &ChosenSearchKernels());
+    EXPECT_TRUE(Supports(ChosenSearchKernels().kernels));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "counter_search.h"
 
+#include "kernel_choice.h"
+
 namespace quendavir::detail {
 
 void ProgressThrottle::update(std::uint64_t tried) {
@@ -16,7 +18,7 @@ void ProgressThrottle::finish(std::uint64_t tried) {
 
 std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
                          std::int32_t limit) {
-    return SearchCounters(password, data, control, limit, BestMd5LanesIsa(), BestRc4ScheduleIsa());
+    return SearchCounters(password, data, control, limit, ChosenSearchKernels().kernels);
 }
 
 }  // namespace quendavir::detail

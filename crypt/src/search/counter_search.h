@@ -14,7 +14,10 @@
 //                      offered to a shared minimum, and the search ends once
 //                      every counter below it has been tried, so the smallest
 //                      wins whatever the thread count
-// Instruction-set kernels live in x86/ and are chosen at run time.
+//   kernel_choice      which MD5 and schedule kernels run: each pair the CPU
+//                      runs is timed once per process and the fastest used,
+//                      unless QUENDAVIR_SEARCH_KERNELS forces one
+// Instruction-set kernels live in x86/, built on x86-64 only.
 //
 // The library depends on the public header's types only (SearchControl and
 // the errors it throws) and on the provider's key derivation (rc4_key.h).
@@ -26,8 +29,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "md5_lanes.h"
-#include "rc4_search_kernel.h"
+#include "kernel_choice.h"
 
 namespace quendavir::detail {
 
@@ -41,8 +43,8 @@ inline constexpr std::uint32_t kSearchBlock = 4096;
 // texts pass within them, and starting threads would cost more than the search.
 inline constexpr std::uint32_t kSoloCounters = 256;
 
-// The search EncryptData uses, on code-page bytes, with the fastest kernels
-// this CPU runs. Throws ConversionError when no counter below `limit` passes
+// The search EncryptData uses, on code-page bytes, with the kernels chosen
+// for this process (ChosenSearchKernels: measured, or forced). Throws ConversionError when no counter below `limit` passes
 // and SearchCancelled on a stop request. Only tests pass a smaller limit.
 std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
                          std::int32_t limit = kSearchLimit);
@@ -51,7 +53,7 @@ std::int32_t FindCounter(std::string_view password, std::string_view data, const
 // kernels (which the CPU must support). Throws as FindCounter does. Progress
 // is reported from the calling thread only.
 std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
-                            std::int32_t limit, Md5LanesIsa md5Isa, Rc4ScheduleIsa scheduleIsa);
+                            std::int32_t limit, SearchKernels kernels);
 
 // Passes progress to SearchControl::progress no more often than every
 // kInterval, and always at the end.
