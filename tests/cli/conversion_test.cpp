@@ -27,7 +27,7 @@ TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
         // Many known texts were made with short passwords: they encode alike, with a warning.
-        const bool shortPassword = CountCharacters(ToUtf16(password)) < 8;
+        const bool shortPassword = CountCharacters(ToUtf16(password)) < kShortPasswordCharacters;
         EXPECT_EQ(encoding.err, shortPassword ? std::string(kShortPasswordWarning) : "");
 
         const Outcome decoding = Convert("decode", password, encoding.out);
