@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include <quendavir/crypt.h>
+#include "caller_descriptors.h"
 #include "cancel_on_signal.h"
 #include "descriptor_input.h"
 #include "exit_status.h"
@@ -31,6 +32,7 @@ bool holdStandardDescriptor(int fd) {
 
 int main(int argc, char** argv) {
     using namespace quendavir::cli;
+    const CallerDescriptors callerDescriptors = CallerDescriptors::Snapshot();
     quendavir::ProtectProcessMemory();
     const bool inOpen = holdStandardDescriptor(STDIN_FILENO);
     const bool outOpen = holdStandardDescriptor(STDOUT_FILENO);
@@ -53,6 +55,7 @@ int main(int argc, char** argv) {
     };
     io.askPassword = [stop = cancel.token()](const std::string& prompt) { return PromptOnTerminal(prompt, stop); };
     io.stop = cancel.token();
+    io.callerDescriptor = [&callerDescriptors](int fd) { return callerDescriptors.contains(fd); };
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = run(args, io);

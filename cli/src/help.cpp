@@ -41,7 +41,12 @@ command line itself. By default it is asked on the terminal without echo
 (twice when encoding; the two must match). Or:
   --password-file F       the first line of file F, without its line break
   --password-env NAME     the value of environment variable NAME
-  --password-fd N         the first line read from file descriptor N
+  --password-fd N         the first line read from file descriptor N (one
+                          the caller opened; read without echo when it is a
+                          terminal)
+  --allow-empty-password  (encode) encode under an empty password: refused
+                          without it, as anyone could decode such a text.
+                          Decoding takes an empty password without it.
 
 When standard output is a terminal and the result holds control characters
 other than LF, CR and TAB (an encoded text nearly always does), it is not
@@ -55,7 +60,8 @@ Exit status:
   1    the text cannot be encoded or decoded: a character the code page lacks,
        input (or a password) that is not valid UTF-8, a text to decode shorter
        than 8 characters, no counter gives a usable cipher text, a cipher step
-       failed, a password over 30 characters, typed passwords that differ
+       failed, a password over 30 characters, typed passwords that differ,
+       an empty password for encoding without --allow-empty-password
   2    usage error: unknown option or command, missing value, unknown code
        page, an unset --password-env variable
   3    input or output error: a file, stream, the terminal or the key store

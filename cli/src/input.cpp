@@ -80,13 +80,22 @@ std::string ReadStream(std::istream& in, const std::string& what) {
 
 std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token& stop) {
     std::string line;
-    // One byte at a time: whatever follows the line is not ours to consume.
-    for (char byte;;) {
-        if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
-        const ssize_t got = ::read(fd, &byte, 1);
-        if (got < 0) readFailure(what, errno);
-        if (got == 0 || byte == '\n') break;
-        line += byte;
+    line.reserve(kMaxLineBytes);
+    try {
+        // One byte at a time: whatever follows the line is not ours to consume.
+        for (char byte;;) {
+            if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
+            const ssize_t got = ::read(fd, &byte, 1);
+            if (got < 0) readFailure(what, errno);
+            if (got == 0 || byte == '\n') break;
+            if (line.size() == kMaxLineBytes)
+                throw Failure(ExitStatus::CannotConvert, "the first line of " + what + " is longer than " +
+                                                             std::to_string(kMaxLineBytes) + " bytes");
+            line += byte;
+        }
+    } catch (...) {
+        WipeSecret(line);  // a part of the password
+        throw;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

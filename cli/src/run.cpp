@@ -103,7 +103,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     // the user types a password.
     std::optional<std::string> inputBytes;
     if (options.input) inputBytes = ReadFile(*options.input, io.stop);
-    std::u16string password = ObtainPassword(options.password, options.command, io);
+    std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
     if (!inputBytes) {
         if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;

@@ -18,7 +18,8 @@ TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
         const std::string encoded = v.at("encoded");
         SCOPED_TRACE("counter " + std::to_string(v.at("counter").get<int>()));
 
-        const Outcome encoding = Convert("encode", password, data);
+        // Some known answers are under the empty password, which must be asked for.
+        const Outcome encoding = Convert("encode", password, data, {"--allow-empty-password"});
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
         EXPECT_EQ(encoding.err, "");

@@ -70,7 +70,7 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     const auto v = quendavir::testing::LoadVectors("envelope.jsonl").at(0);
     ASSERT_TRUE(HasControlCharacters(quendavir::testing::Text(v, "encoded")));
     outIsTerminal = true;
-    const Outcome encoding = Convert("encode", v.at("password"), v.at("data"));
+    const Outcome encoding = Convert("encode", v.at("password"), v.at("data"), {"--allow-empty-password"});
     EXPECT_EQ(encoding.status, 3);
     EXPECT_EQ(encoding.out, "");
     EXPECT_NE(encoding.err.find("-o OUT"), std::string::npos) << encoding.err;
@@ -81,7 +81,9 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     const std::string encoded = Convert("encode", "pw", "line one\r\n\tline two").out;
     outIsTerminal = true;
     EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\r\n\tline two");
-    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string()}).status, 0);
+    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string(), "--allow-empty-password"})
+                  .status,
+              0);
 }
 
 TEST_F(CliTest, StopRequestCancelsTheSearchAndLeavesNoFile) {
