@@ -10,6 +10,12 @@
 
 namespace quendavir::cli {
 
+// The most a text may hold, far above any real text (the legacy window held
+// texts of a few thousand characters); a larger input is refused at once with
+// ExitStatus::CannotConvert, before it is read into memory.
+inline constexpr std::size_t kMaxInputBytes = 32 * 1024 * 1024;
+
+// Both read at most kMaxInputBytes.
 std::string ReadFile(const std::string& path, const std::stop_token& stop);
 std::string ReadStream(std::istream& in, const std::string& what);
 // The longest first line ReadFirstLine takes: a password of 30 characters

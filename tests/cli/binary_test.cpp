@@ -86,14 +86,12 @@ TEST_F(BinaryTest, PasswordFdTheCallerDidNotOpenIsABadDescriptor) {
 TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
     const std::string out = Path("out").string();
     Child child({"encode", "--password-env", "QUENDAVIR_TEST_PW", "-o", out});
-    // The search is under way once the temporary output file exists and the input is in.
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
     Outcome outcome{};
     std::thread writer([&] { outcome = child.finish(std::string(5000, 'x'), std::chrono::seconds(20)); });
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Listing().empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(Listing().empty()) << "the run never started its output";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool searching = WaitForSearch(pid);
+    EXPECT_TRUE(searching) << "the search never started";
+    EXPECT_TRUE(Listing().empty()) << "the output has no name before it is whole";
     ::kill(pid, SIGINT);
     writer.join();
     EXPECT_EQ(outcome.status, 130) << outcome.err;

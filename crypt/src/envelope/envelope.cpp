@@ -55,7 +55,8 @@ std::u16string DecryptData(std::u16string Data, std::u16string Password) {
     std::string passwordBytes = codePage.encode(Password, TextRole::Password);
     WipeSecret(passwordBytes);
     const std::int32_t counter = HeaderToCounter(Data);
-    return EncryptDecrypt(Data.substr(kHeaderLength), detail::KeyText(Password, counter), false);
+    Data.erase(0, kHeaderLength);  // in place: a long text is not copied
+    return EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), false);
 }
 
 }  // namespace quendavir
