@@ -84,7 +84,13 @@ Descriptor openStoreFolder(bool create) {
     for (const char* level : kStoreFolders) {
         if (!folder.valid()) return folder;
         if (create && ::mkdirat(folder.get(), level, 0700) != 0 && errno != EEXIST) return Descriptor();
-        folder = Descriptor(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor next(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // With O_DIRECTORY a link reads as "Not a directory": say what it is.
+        if (struct stat info {}; !next.valid() && errno == ENOTDIR &&
+                                 ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISLNK(info.st_mode))
+            errno = ELOOP;
+        folder = std::move(next);
     }
     return folder;
 }
