@@ -20,6 +20,9 @@ constexpr char kPassword[] = "Zq7#memory-probe-of-2026!xYwvu";
 // A freed block starts with the allocator's own pointers (16 bytes), so only
 // the part of a copy beyond its first characters is looked for.
 constexpr std::size_t kSkippedCharacters = 12;
+// Far beyond this process's heap and stacks; a sanitizer's reserved shadow
+// memory is larger still.
+constexpr std::uintptr_t kLargestRegion = std::uintptr_t{1} << 30;
 // What is looked for is held masked, so that the test's own needles are
 // never found: only the tool's copies can be.
 constexpr char kMask = '\x5A';
@@ -48,6 +51,7 @@ std::size_t occurrences(const std::vector<char>& needle) {
         if (permissions.substr(0, 2) != "rw" || !(path.empty() || path == "[heap]" || path == "[stack]")) continue;
         const std::uintptr_t begin = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
         const std::uintptr_t end = std::stoull(range.substr(range.find('-') + 1), nullptr, 16);
+        if (end - begin > kLargestRegion) continue;
         region.resize(end - begin);
         const ssize_t got = ::pread(memory, region.data(), region.size(), static_cast<off_t>(begin));
         if (got < static_cast<ssize_t>(needle.size())) continue;
@@ -77,6 +81,9 @@ private:
 };
 
 TEST_F(CliTest, NoCopyOfThePasswordIsLeftWhileTheResultIsWritten) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps the heap in regions too large to read here";
+#endif
     const std::string encoded = Convert("encode", kPassword, "a text to encode").out;
     ASSERT_GT(encoded.size(), 8u);
     const std::string counter = std::to_string(HeaderToCounter(ToUtf16(encoded.substr(0, 8))));
