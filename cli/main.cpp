@@ -9,8 +9,10 @@
 #include <iostream>
 
 #include <quendavir/crypt.h>
+#include "caller_descriptors.h"
 #include "cancel_on_signal.h"
 #include "descriptor_input.h"
+#include "descriptor_output.h"
 #include "exit_status.h"
 #include "run.h"
 #include "terminal_prompt.h"
@@ -31,19 +33,21 @@ bool holdStandardDescriptor(int fd) {
 
 int main(int argc, char** argv) {
     using namespace quendavir::cli;
+    const CallerDescriptors callerDescriptors = CallerDescriptors::Snapshot();
     quendavir::ProtectProcessMemory();
     const bool inOpen = holdStandardDescriptor(STDIN_FILENO);
     const bool outOpen = holdStandardDescriptor(STDOUT_FILENO);
     holdStandardDescriptor(STDERR_FILENO);
-    // Reading or writing a closed stream fails as it would have (EBADF), never silently.
-    if (!outOpen) std::cout.setstate(std::ios::badbit);
     // A reader that goes away turns into a write error (exit status 3), not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
 
     CancelOnSignal cancel;
     DescriptorInputBuffer stdinBuffer(inOpen ? STDIN_FILENO : -1, cancel.token());
     std::istream in(&stdinBuffer);
-    Io io{.in = in, .out = std::cout, .err = std::cerr};
+    // Reading or writing a closed stream fails as it would have (EBADF), never silently.
+    DescriptorOutputBuffer stdoutBuffer(outOpen ? STDOUT_FILENO : -1, cancel.token());
+    std::ostream out(&stdoutBuffer);
+    Io io{.in = in, .out = out, .err = std::cerr};
     io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     io.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
     };
     io.askPassword = [stop = cancel.token()](const std::string& prompt) { return PromptOnTerminal(prompt, stop); };
     io.stop = cancel.token();
+    io.callerDescriptor = [&callerDescriptors](int fd) { return callerDescriptors.contains(fd); };
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     int status = run(args, io);

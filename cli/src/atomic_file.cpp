@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "exit_status.h"
@@ -18,29 +19,70 @@ namespace {
 
 // Keeps the temporary name well inside NAME_MAX whatever the target's name.
 constexpr std::size_t kMaxNameStem = 200;
+// As the kernel allows when it follows links itself.
+constexpr int kMaxLinks = 40;
+
+// The path that `path` names once every symbolic link at its end is followed,
+// also when the last one names nothing yet. Links in the folders above are
+// the kernel's to follow. 0 or the errno (ELOOP for a loop).
+int followLinks(std::filesystem::path& path) {
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
+        if (!S_ISLNK(info.st_mode)) return 0;
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error) return error.value();
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return ELOOP;
+}
+
+// Whether the user may replace an existing file: what open(O_WRONLY) would
+// allow, and for root, whom that always allows, a write bit at all (as rm
+// asks before it removes a write-protected file).
+int mayReplace(const std::filesystem::path& path, const struct stat& info) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    return 0;
+}
+
+std::string randomSuffix() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    std::string suffix(6, 'x');
+    for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
+    return suffix;
+}
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(std::move(target)) {
+    if (const int error = followLinks(target_)) fail(error);
     struct stat existing {};
     if (::stat(target_.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) {
             // Renaming over a device or a pipe would put a plain file in its place.
             fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
             if (fd_ < 0) fail(errno);
+            direct_ = true;
             return;
         }
-        std::error_code error;
-        if (std::filesystem::is_symlink(target_, error)) {
-            target_ = std::filesystem::canonical(target_, error);
-            if (error) fail(error.value());
-        }
+        if (const int error = mayReplace(target_, existing))
+            throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error) +
+                                                       " (a file that may not be written is not replaced)");
     }
-    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    std::string pattern = (folder / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) fail(errno);
-    temporary_ = pattern;
+    folder_ = target_.has_parent_path() ? target_.parent_path() : ".";
+    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+        unnamed_ = true;
+        return;
+    }
+    // EOPNOTSUPP: a file system without unnamed files; EISDIR: a kernel without O_TMPFILE.
+    if (errno != EOPNOTSUPP && errno != EISDIR) fail(errno);
+    // The named temporary file comes with the first write; a folder it
+    // cannot go into fails now, before a search.
+    if (::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
 }
 
 AtomicFile::~AtomicFile() {
@@ -49,10 +91,19 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(int error) const {
-    throw Failure(ExitStatus::InputOutput, "cannot write " + target_.string() + ": " + std::strerror(error));
+    throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error));
+}
+
+void AtomicFile::makeNamedTemporary() {
+    std::string pattern =
+        (folder_ / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+    temporary_ = pattern;
 }
 
 void AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) makeNamedTemporary();
     while (!bytes.empty()) {
         const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
         if (wrote < 0 && errno == EINTR) throw SearchCancelled();
@@ -61,8 +112,24 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+// Gives the unnamed file a temporary name beside the target, for the rename.
+void AtomicFile::nameUnnamedFile() {
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    const std::string stem = "." + target_.filename().string().substr(0, kMaxNameStem) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path name = folder_ / (stem + randomSuffix());
+        if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temporary_ = name;
+            return;
+        }
+        if (errno != EEXIST) fail(errno);
+    }
+    fail(EEXIST);
+}
+
 void AtomicFile::commit() {
-    if (temporary_.empty()) {
+    if (fd_ < 0) makeNamedTemporary();  // nothing was written: an empty file
+    if (direct_) {
         const int closed = ::close(fd_);
         fd_ = -1;
         if (closed != 0) fail(errno);
@@ -70,18 +137,21 @@ void AtomicFile::commit() {
         return;
     }
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-        ::fchmod(fd_, existing.st_mode & 07777) != 0)
-        fail(errno);
+    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        // Only root may give a file away; for anyone else the new file is
+        // theirs. Before the mode, since a change of owner clears set-id bits.
+        if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) fail(errno);
+        if (::fchmod(fd_, existing.st_mode & 07777) != 0) fail(errno);
+    }
     if (::fsync(fd_) != 0) fail(errno);
+    if (unnamed_) nameUnnamedFile();
     const int closed = ::close(fd_);
     fd_ = -1;
     if (closed != 0) fail(errno);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
     committed_ = true;
     // The rename itself reaches the disk with the folder's own sync.
-    const std::filesystem::path folder = target_.has_parent_path() ? target_.parent_path() : ".";
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }

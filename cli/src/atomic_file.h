@@ -6,14 +6,20 @@
 
 namespace quendavir::cli {
 
-// Writes into a temporary file next to the target (same folder, so the rename
-// stays on one file system) and renames it over the target on commit(). Until
-// then the target is untouched; without a commit the temporary file is removed,
-// whether the run failed, threw or was cancelled. A symbolic link is followed,
-// so the file it points to is replaced and the link stays. A target that exists
-// but is no regular file (a device such as /dev/null, a pipe) cannot be
-// replaced and is written directly. Failures throw
-// Failure(ExitStatus::InputOutput).
+// Writes into an unnamed file in the target's folder (O_TMPFILE; same folder,
+// so the rename stays on one file system) that gets a name only on commit(),
+// when it is renamed over the target. Until then the target is untouched and
+// nothing shows in the folder, so no way the process ends (SIGKILL included)
+// leaves a partial or temporary file behind. Where the file system has no
+// unnamed files, a temporary file is made at the first write and removed
+// without a commit.
+//
+// Symbolic links are followed to the file they name, which is replaced while
+// the links stay; a dangling link makes the file it names; a link loop is
+// refused. A target that exists but is no regular file (a device such as
+// /dev/null, a pipe) cannot be replaced and is written directly. An existing
+// file the user could not write (no write permission, or, for root, no write
+// bit at all) is refused. Failures throw Failure(ExitStatus::InputOutput).
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
@@ -22,16 +28,23 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void write(std::string_view bytes);
-    // Flushes to disk, keeps the mode of an existing target (a new one stays
-    // readable by its owner only, as it may hold a deciphered text), renames.
+    // Flushes to disk, keeps the mode and (where allowed) the owner of an
+    // existing target (a new one stays readable by its owner only, as it may
+    // hold a deciphered text), and renames.
     void commit();
 
 private:
     [[noreturn]] void fail(int error) const;
+    void makeNamedTemporary();
+    void nameUnnamedFile();
 
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;  // empty when writing to the target directly
+    std::filesystem::path shown_;   // as the user gave it, for messages
+    std::filesystem::path target_;  // with links followed
+    std::filesystem::path folder_;
+    std::filesystem::path temporary_;  // the temporary file's name, once it has one
     int fd_ = -1;
+    bool direct_ = false;   // a device or pipe, written in place
+    bool unnamed_ = false;  // an O_TMPFILE file, named at commit
     bool committed_ = false;
 };
 

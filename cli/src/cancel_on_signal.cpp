@@ -36,22 +36,25 @@ void install(int signal, struct sigaction* old) {
 CancelOnSignal::CancelOnSignal() {
     if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
     gWakeFd = pipe_[1];
-    // The watcher blocks both signals, so they reach the main thread, whose
+    // The watcher blocks the signals, so they reach the main thread, whose
     // waiting read they interrupt.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
     watcher_ = std::thread([this] { watch(); });
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     install(SIGINT, &oldInterrupt_);
     install(SIGTERM, &oldTerminate_);
+    install(SIGHUP, &oldHangUp_);
 }
 
 CancelOnSignal::~CancelOnSignal() {
     ::sigaction(SIGINT, &oldInterrupt_, nullptr);
     ::sigaction(SIGTERM, &oldTerminate_, nullptr);
+    ::sigaction(SIGHUP, &oldHangUp_, nullptr);
     while (::write(pipe_[1], &kQuit, 1) < 0 && errno == EINTR) {
     }
     watcher_.join();

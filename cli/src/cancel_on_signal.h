@@ -1,4 +1,4 @@
-// Ctrl+C and SIGTERM as a stop request.
+// Ctrl+C, SIGTERM and SIGHUP as a stop request.
 #pragma once
 
 #include <atomic>
@@ -8,7 +8,8 @@
 
 namespace quendavir::cli {
 
-// While it lives, SIGINT and SIGTERM do not end the process: the handler only
+// While it lives, SIGINT, SIGTERM and SIGHUP (a terminal or SSH session that
+// went away) do not end the process: the handler only
 // notes the signal and wakes a watcher thread, which requests a stop on the
 // token (a stop request is not safe inside a signal handler). Interrupted
 // reads fail with EINTR instead of restarting, so a waiting prompt ends too.
@@ -30,6 +31,7 @@ private:
     int pipe_[2] = {-1, -1};
     struct sigaction oldInterrupt_ {};
     struct sigaction oldTerminate_ {};
+    struct sigaction oldHangUp_ {};
     std::thread watcher_;
 };
 

@@ -18,10 +18,13 @@ decode  drops CR, LF, TAB and NUL from its input first (an encoded text never
         writes the decoded text exactly, with nothing added.
 
 Options:
-  -o, --output OUT        write the result to OUT, atomically: a failed or
-                          cancelled run leaves no partial file and never
-                          touches an existing OUT. A new OUT is readable by
-                          its owner only; an existing one keeps its mode.
+  -o, --output OUT        write the result to OUT, atomically: a failed,
+                          cancelled or killed run leaves no partial file and
+                          never touches an existing OUT. A new OUT is
+                          readable by its owner only; an existing one keeps
+                          its mode (and, for root, its owner), and one that
+                          may not be written is refused. Links are followed
+                          to the file they name, never replaced.
   --crlf                  (encode) turn each LF not already preceded by CR
                           into CR LF first, so that the window program shows
                           the lines of the decoded text as separate lines
@@ -43,29 +46,37 @@ command line itself. By default it is asked on the terminal without echo
 characters draws a warning when encoding, but is used. Or:
   --password-file F       the first line of file F, without its line break
   --password-env NAME     the value of environment variable NAME
-  --password-fd N         the first line read from file descriptor N
+  --password-fd N         the first line read from file descriptor N (one
+                          the caller opened; read without echo when it is a
+                          terminal)
+  --allow-empty-password  (encode) encode under an empty password: refused
+                          without it, as anyone could decode such a text.
+                          Decoding takes an empty password without it.
 
 When standard output is a terminal and the result holds control characters
 other than LF, CR and TAB (an encoded text nearly always does), it is not
 printed: write it to a file with -o OUT or into a pipe instead.
 After decoding, a warning on standard error says when the text holds such
 control characters: the password may be wrong, or the input may not be an
-encoded text. Ctrl+C cancels a long search cleanly.
+encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage.
+The input may hold at most 32 MiB.
 
 Strength: the key has 40 bits, found by trial in days on a PC whatever the
 password; see "How strong is it" in README.md (share/doc/quendavir).
 
 Exit status:
   0    success
-  1    the text cannot be encoded or decoded: a character the code page lacks,
-       input (or a password) that is not valid UTF-8, a text to decode shorter
-       than 8 characters, no counter gives a usable cipher text, a cipher step
-       failed, a password over 30 characters, typed passwords that differ
+  1    the text cannot be encoded or decoded: an input over 32 MiB, a
+       character the code page lacks, input (or a password) that is not
+       valid UTF-8, a text to decode shorter than 8 characters, no counter
+       gives a usable cipher text, a cipher step failed, a password over 30
+       characters, typed passwords that differ, an empty password for
+       encoding without --allow-empty-password
   2    usage error: unknown option or command, missing value, unknown code
        page, an unset --password-env variable
   3    input or output error: a file, stream, the terminal or the key store
        cannot be read or written; a result that cannot go to the terminal
-  130  cancelled (Ctrl+C or SIGTERM)
+  130  cancelled (Ctrl+C, SIGTERM or SIGHUP)
 )";
 }
 

@@ -1,6 +1,7 @@
 #include "input.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <quendavir/crypt.h>
@@ -35,6 +36,11 @@ private:
     int fd_;
 };
 
+[[noreturn]] void tooLarge(const std::string& what) {
+    throw Failure(ExitStatus::CannotConvert, what + " is larger than " + std::to_string(kMaxInputBytes / 1024 / 1024) +
+                                                 " MiB, the most the tool takes");
+}
+
 int openForReading(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) readFailure(path, errno);
@@ -46,12 +52,17 @@ int openForReading(const std::string& path) {
 std::string ReadFile(const std::string& path, const std::stop_token& stop) {
     const FileDescriptor file(openForReading(path));
     std::string data;
+    if (struct stat info {}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
+        data.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     for (;;) {
         if (const int error = WaitReadable(file.get(), stop)) readFailure(path, error);
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0) readFailure(path, errno);
         if (got == 0) return data;
+        if (data.size() + static_cast<std::size_t>(got) > kMaxInputBytes) tooLarge("the input " + path);
         data.append(buffer, static_cast<std::size_t>(got));
     }
 }
@@ -62,11 +73,15 @@ std::string ReadStream(std::istream& in, const std::string& what) {
     const auto mask = in.exceptions();
     std::string data;
     int error = 0;
+    bool overLimit = false;
     try {
         in.exceptions(std::ios::badbit);
         char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            overLimit = data.size() + static_cast<std::size_t>(in.gcount()) > kMaxInputBytes;
+            if (overLimit) break;
             data.append(buffer, static_cast<std::size_t>(in.gcount()));
+        }
     } catch (const std::ios_base::failure&) {
         error = EIO;
     } catch (const std::system_error& e) {
@@ -75,18 +90,28 @@ std::string ReadStream(std::istream& in, const std::string& what) {
     in.clear(in.rdstate() & ~std::ios::badbit);
     in.exceptions(mask);
     if (error != 0) readFailure(what, error);
+    if (overLimit) tooLarge(what);
     return data;
 }
 
 std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token& stop) {
     std::string line;
-    // One byte at a time: whatever follows the line is not ours to consume.
-    for (char byte;;) {
-        if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
-        const ssize_t got = ::read(fd, &byte, 1);
-        if (got < 0) readFailure(what, errno);
-        if (got == 0 || byte == '\n') break;
-        line += byte;
+    line.reserve(kMaxLineBytes);
+    try {
+        // One byte at a time: whatever follows the line is not ours to consume.
+        for (char byte;;) {
+            if (const int error = WaitReadable(fd, stop)) readFailure(what, error);
+            const ssize_t got = ::read(fd, &byte, 1);
+            if (got < 0) readFailure(what, errno);
+            if (got == 0 || byte == '\n') break;
+            if (line.size() == kMaxLineBytes)
+                throw Failure(ExitStatus::CannotConvert, "the first line of " + what + " is longer than " +
+                                                             std::to_string(kMaxLineBytes) + " bytes");
+            line += byte;
+        }
+    } catch (...) {
+        WipeSecret(line);  // a part of the password
+        throw;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

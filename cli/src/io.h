@@ -26,6 +26,10 @@ struct Io {
     // without the line break). Empty when there is no terminal to ask on.
     // Throws Failure or SearchCancelled.
     std::function<std::string(const std::string& prompt)> askPassword{};
+    // Whether descriptor fd was open when the tool started, so the caller may
+    // name it (--password-fd), rather than one the tool opened itself. When
+    // absent, every descriptor counts as the caller's.
+    std::function<bool(int fd)> callerDescriptor{};
     // A stop request cancels the run (exit status 130).
     std::stop_token stop{};
     // Worker threads of the counter search; 0 uses every core.

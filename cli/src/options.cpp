@@ -80,6 +80,8 @@ constexpr Option kOptions[] = {
      .set = [](Options& o, const std::string&, const std::string& value) { o.codePage = parseCodePage(value); }},
     {.longName = "--password-file", .takesValue = true, .set = setPasswordFrom<PasswordFromFile>},
     {.longName = "--password-env", .takesValue = true, .set = setPasswordFrom<PasswordFromEnvironment>},
+    {.longName = "--allow-empty-password",
+     .set = [](Options& o, const std::string&, const std::string&) { o.allowEmptyPassword = true; }},
     {.longName = "--password-fd",
      .takesValue = true,
      .set =

@@ -34,6 +34,9 @@ struct Options {
     bool crlf = false;
     std::optional<int> codePage;  // --codepage; the locale's when absent
     PasswordSource password;
+    // Encoding under an empty password is refused unless asked for: anyone
+    // could decode the text. Decoding takes an empty password always.
+    bool allowEmptyPassword = false;
 };
 
 // Throws Failure with ExitStatus::Usage. `args` excludes the program name.

@@ -1,19 +1,48 @@
 #include "password.h"
 
+#include <unistd.h>
+
 #include <quendavir/crypt.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "exit_status.h"
 #include "input.h"
+#include "terminal_prompt.h"
 
 namespace quendavir::cli {
 namespace {
 
-std::string askOnTerminal(Command command, const Io& io) {
+// Where a password came from, for the messages.
+struct DescribeSource {
+    std::string operator()(const PasswordFromTerminal&) const { return "typed on the terminal"; }
+    std::string operator()(const PasswordFromFile& file) const { return "from the password file " + file.path; }
+    std::string operator()(const PasswordFromEnvironment& variable) const {
+        return "from the variable " + variable.name;
+    }
+    std::string operator()(const PasswordFromDescriptor& descriptor) const {
+        return "from file descriptor " + std::to_string(descriptor.fd);
+    }
+};
+
+// A text encoded under an empty password is open to anyone: only an explicit
+// option lets it through. Decoding needs it for texts made that way.
+void refuseEmptyUnlessAllowed(const std::string& password, const Options& options) {
+    if (!password.empty() || options.command != Command::Encode || options.allowEmptyPassword) return;
+    throw Failure(ExitStatus::CannotConvert,
+                  "the password " + std::visit(DescribeSource{}, options.password) +
+                      " is empty, and anyone could decode a text encoded under it; give a password, or "
+                      "--allow-empty-password to encode under an empty one");
+}
+
+std::string askOnTerminal(const Options& options, const Io& io) {
     if (!io.askPassword)
         throw Failure(ExitStatus::InputOutput,
                       "no terminal to ask the password on; use --password-file, --password-env or --password-fd");
     std::string password = io.askPassword("Password: ");
-    if (command == Command::Encode) {
+    refuseEmptyUnlessAllowed(password, options);  // before the user types it again
+    if (options.command == Command::Encode) {
         std::string repeated = io.askPassword("Repeat the password: ");
         const bool same = repeated == password;
         WipeSecret(repeated);
@@ -26,19 +55,24 @@ std::string askOnTerminal(Command command, const Io& io) {
 }
 
 struct ReadSource {
-    Command command;
+    const Options& options;
     const Io& io;
 
-    std::string operator()(const PasswordFromTerminal&) const { return askOnTerminal(command, io); }
+    std::string operator()(const PasswordFromTerminal&) const { return askOnTerminal(options, io); }
     std::string operator()(const PasswordFromFile& file) const { return ReadFirstLineOfFile(file.path, io.stop); }
     std::string operator()(const PasswordFromEnvironment& variable) const {
         auto value = io.environment ? io.environment(variable.name) : std::nullopt;
         if (!value) throw Failure(ExitStatus::Usage, "--password-env: the variable " + variable.name + " is not set");
-        return *value;
+        return std::move(*value);  // moved, so that no copy is left unwiped
     }
     std::string operator()(const PasswordFromDescriptor& descriptor) const {
-        return ReadFirstLine(descriptor.fd, "the password from file descriptor " + std::to_string(descriptor.fd),
-                            io.stop);
+        const std::string what = "the password from file descriptor " + std::to_string(descriptor.fd);
+        // The tool's own descriptors (its signal pipe, a standard stream it
+        // holds open with /dev/null) are not the caller's to name.
+        if (io.callerDescriptor && !io.callerDescriptor(descriptor.fd))
+            throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + std::strerror(EBADF));
+        if (::isatty(descriptor.fd) == 1) return ReadFirstLineWithoutEcho(descriptor.fd, what, io.stop);
+        return ReadFirstLine(descriptor.fd, what, io.stop);
     }
 };
 
@@ -52,9 +86,10 @@ std::size_t CountCharacters(std::u16string_view text) noexcept {
     return count;
 }
 
-std::u16string ObtainPassword(const PasswordSource& source, Command command, const Io& io) {
-    std::string utf8 = std::visit(ReadSource{command, io}, source);
+std::u16string ObtainPassword(const Options& options, const Io& io) {
+    std::string utf8 = std::visit(ReadSource{options, io}, options.password);
     const WipeOnExit wipeUtf8(utf8);
+    refuseEmptyUnlessAllowed(utf8, options);
     std::u16string password;
     try {
         password = ToUtf16(utf8);
@@ -62,11 +97,13 @@ std::u16string ObtainPassword(const PasswordSource& source, Command command, con
         throw Failure(ExitStatus::CannotConvert,
                       "the password is not valid UTF-8 (at byte " + std::to_string(e.offset()) + ")");
     }
-    if (const std::size_t length = CountCharacters(password); length > kMaxPasswordCharacters)
+    if (const std::size_t length = CountCharacters(password); length > kMaxPasswordCharacters) {
+        WipeSecret(password);
         throw Failure(ExitStatus::CannotConvert,
                       "the password has " + std::to_string(length) + " characters, but at most " +
                           std::to_string(kMaxPasswordCharacters) +
                           " are allowed: the window program takes no more, so it could not decode the text");
+    }
     return password;
 }
 

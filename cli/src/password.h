@@ -21,8 +21,9 @@ inline constexpr std::size_t kShortPasswordCharacters = 8;
 // Characters (code points), not UTF-16 units or bytes.
 std::size_t CountCharacters(std::u16string_view text) noexcept;
 
-// Reads, converts and checks the password. Asks twice on the terminal when
-// encoding. Throws Failure or SearchCancelled.
-std::u16string ObtainPassword(const PasswordSource& source, Command command, const Io& io);
+// Reads, converts and checks the password from options.password. Asks twice
+// on the terminal when encoding; refuses an empty one for encoding unless
+// options.allowEmptyPassword. Throws Failure or SearchCancelled.
+std::u16string ObtainPassword(const Options& options, const Io& io);
 
 }  // namespace quendavir::cli

@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "atomic_file.h"
+#include "code_page_hint.h"
 #include "exit_for.h"
 #include "exit_status.h"
 #include "help.h"
 #include "input.h"
 #include "options.h"
 #include "password.h"
+#include "stream_output.h"
 #include "text_positions.h"
 
 namespace quendavir::cli {
@@ -67,23 +69,37 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 }
 
 // The library names positions in the text it was handed; the user knows the
-// text as it came in, before line breaks were added or transport characters dropped.
+// text as it came in, before line breaks were added. A character of the text
+// comes with the code pages that could hold it.
 [[noreturn]] void rethrowAtInputPosition(const UnrepresentableCharacterError& e, const std::u16string& input,
                                          const Options& options) {
     if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, e.what());
     std::size_t position = e.position();
-    if (options.command == Command::Decode)
-        position = PositionBeforeDroppingTransport(input, position);
-    else if (options.crlf)
-        position = PositionBeforeCrLf(input, position);
-    throw Failure(ExitStatus::CannotConvert,
-                  UnrepresentableCharacterError(e.role(), e.character(), position, e.codePage()).what());
+    if (options.command == Command::Encode && options.crlf) position = PositionBeforeCrLf(input, position);
+    std::string message = UnrepresentableCharacterError(e.role(), e.character(), position, e.codePage()).what();
+    if (message.ends_with('.')) message.pop_back();
+    throw Failure(ExitStatus::CannotConvert, message + "; " + CodePageHint(input, e.character()));
 }
 
-std::u16string convert(const Options& options, const std::u16string& input, const std::u16string& password,
+bool isTransportCharacter(char16_t c) {
+    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
+}
+
+// Decoding gives the text up as it goes: the code page is checked on the text
+// as given (CR, LF, TAB and NUL are in every code page, so a position needs
+// no mapping), then those characters are dropped in place and the text is
+// handed on, so that no second copy of a long text is held.
+std::u16string decode(std::u16string& input, const std::u16string& password) {
+    SystemCodePage().encode(input, TextRole::Data);
+    std::erase_if(input, isTransportCharacter);
+    return DecryptData(std::move(input), password);
+}
+
+// `input` is left empty after decoding.
+std::u16string convert(const Options& options, std::u16string& input, const std::u16string& password,
                        const Io& io) {
     try {
-        if (options.command == Command::Decode) return DecryptData(DropTransportCharacters(input), password);
+        if (options.command == Command::Decode) return decode(input, password);
         SearchControl control;
         control.stop = io.stop;
         control.threads = io.threads;
@@ -110,7 +126,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     // the user types a password.
     std::optional<std::string> inputBytes;
     if (options.input) inputBytes = ReadFile(*options.input, io.stop);
-    std::u16string password = ObtainPassword(options.password, options.command, io);
+    std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
     if (options.command == Command::Encode && CountCharacters(password) < kShortPasswordCharacters)
         io.err << kPrefix << "warning: a password of fewer than " << kShortPasswordCharacters
@@ -121,11 +137,12 @@ int encodeOrDecode(const Options& options, Io& io) {
         inputBytes = ReadStream(io.in, "standard input");
     }
     checkStop(io);
-    const std::u16string input = withoutByteOrderMark(
+    std::u16string input = withoutByteOrderMark(
         decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input")));
     inputBytes.reset();
 
-    // Created before the search, so that an unwritable folder fails at once.
+    // Made before the search (unnamed until it is committed), so that an
+    // unwritable folder fails at once.
     std::optional<AtomicFile> file;
     if (options.output) file.emplace(*options.output);
 
@@ -136,20 +153,22 @@ int encodeOrDecode(const Options& options, Io& io) {
         const ProviderSession session;
         if (!session.connected())
             throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
-                                                       ": check that this folder can be created and written");
+                                                       ": " + KeyStoreFailureReason() +
+                                                       "; check that this folder can be created and written");
         result = convert(options, input, password, io);
     }
+    // No copy of the password outlives the conversion, nor the text given up to it.
+    WipeSecret(password);
+    input = std::u16string();
     const bool hasControls = HasControlCharacters(result);
     if (options.command == Command::Decode && hasControls)
         io.err << kPrefix
                << "warning: the decoded text holds control characters: the password may be wrong, or the input "
                   "may not be an encoded text\n";
-    std::string output = ToUtf8(result);
-    if (options.command == Command::Encode) output += '\n';
+    const std::string_view suffix = options.command == Command::Encode ? "\n" : "";
 
     if (file) {
-        file->write(output);
-        checkStop(io);
+        WriteAsUtf8(result, suffix, io.stop, [&file](std::string_view piece) { file->write(piece); });
         file->commit();
         return static_cast<int>(ExitStatus::Success);
     }
@@ -158,9 +177,9 @@ int encodeOrDecode(const Options& options, Io& io) {
                       std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
                           " holds control characters that a terminal would garble or act on, so it is not shown; "
                           "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
-    io.out.write(output.data(), static_cast<std::streamsize>(output.size()));
-    io.out.flush();
-    if (!io.out) throw Failure(ExitStatus::InputOutput, "cannot write to standard output");
+    StreamWriter out(io.out, "standard output");
+    WriteAsUtf8(result, suffix, io.stop, [&out](std::string_view piece) { out.write(piece); });
+    out.flush();
     return static_cast<int>(ExitStatus::Success);
 }
 
@@ -177,8 +196,10 @@ int run(const std::vector<std::string>& args, Io& io) {
     try {
         const Options options = ParseArguments(args);
         if (options.help || options.version) {
-            io.out << (options.help ? HelpText() : VersionText()) << std::flush;
-            return static_cast<int>(io.out ? ExitStatus::Success : ExitStatus::InputOutput);
+            StreamWriter out(io.out, "standard output");
+            out.write(options.help ? HelpText() : VersionText());
+            out.flush();
+            return static_cast<int>(ExitStatus::Success);
         }
         return encodeOrDecode(options, io);
     } catch (...) {

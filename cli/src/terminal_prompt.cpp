@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "exit_status.h"
+#include "input.h"
 #include "wait_readable.h"
 
 namespace quendavir::cli {
@@ -46,7 +47,7 @@ private:
 // way out of the scope.
 class EchoOff {
 public:
-    explicit EchoOff(const Terminal& terminal) : fd_(terminal.fd()) {
+    explicit EchoOff(int fd) : fd_(fd) {
         if (::tcgetattr(fd_, &saved_) != 0)
             throw Failure(ExitStatus::InputOutput, "cannot read the terminal's settings");
         termios quiet = saved_;
@@ -76,9 +77,10 @@ private:
 std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& stop) {
     Terminal terminal;
     std::string line;
+    line.reserve(kMaxLineBytes);  // never grown: a grown string leaves its old bytes behind
     {
         // Echo goes off before the prompt shows, so no key typed after it is echoed or dropped.
-        EchoOff echoOff(terminal);
+        EchoOff echoOff(terminal.fd());
         terminal.write(prompt);
         for (char byte;;) {
             const int waited = WaitReadable(terminal.fd(), stop);
@@ -88,11 +90,21 @@ std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& s
             if (got < 0 && errno == EINTR) throw SearchCancelled();
             if (got < 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
             if (got == 0 || byte == '\n') break;
+            if (line.size() == kMaxLineBytes) {
+                WipeSecret(line);
+                throw Failure(ExitStatus::CannotConvert, "the typed password is longer than " +
+                                                             std::to_string(kMaxLineBytes) + " bytes");
+            }
             line += byte;
         }
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
+}
+
+std::string ReadFirstLineWithoutEcho(int fd, const std::string& what, const std::stop_token& stop) {
+    const EchoOff echoOff(fd);
+    return ReadFirstLine(fd, what, stop);
 }
 
 }  // namespace quendavir::cli

@@ -12,4 +12,8 @@ namespace quendavir::cli {
 // Failure when there is no terminal, SearchCancelled on a stop request.
 std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& stop);
 
+// ReadFirstLine on a descriptor that is a terminal (--password-fd 0 typed by
+// hand), with echo off while it reads.
+std::string ReadFirstLineWithoutEcho(int fd, const std::string& what, const std::stop_token& stop);
+
 }  // namespace quendavir::cli

@@ -1,4 +1,4 @@
-// Blocking reads that a stop request can end.
+// Blocking reads and writes that a stop request can end.
 #pragma once
 
 #include <stop_token>
@@ -11,5 +11,9 @@ namespace quendavir::cli {
 // reads wait here first. Returns 0 when a read will not block, EINTR when a
 // stop was requested, or the errno of a failed poll.
 int WaitReadable(int fd, const std::stop_token& stop);
+
+// The same for writing: waits until a write of up to PIPE_BUF bytes will not
+// block (a pipe nobody reads stays full), so a stop request ends the wait.
+int WaitWritable(int fd, const std::stop_token& stop);
 
 }  // namespace quendavir::cli

@@ -54,17 +54,45 @@ TEST_F(BinaryTest, ExitStatuses) {
     }
 }
 
+// The tool's own descriptors (its signal pipe takes the lowest free numbers,
+// /dev/null holds a closed standard input) are not the caller's: naming one
+// is a bad descriptor at once, never a read from the tool itself.
+TEST_F(BinaryTest, PasswordFdTheCallerDidNotOpenIsABadDescriptor) {
+    WriteFile(Path("in.txt"), "text");
+    for (const int fd : {3, 4}) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags != -1 && !(flags & FD_CLOEXEC)) continue;  // this test process would hand it down
+        const Outcome outcome =
+            Child({"encode", "--password-fd", std::to_string(fd), Path("in.txt").string()}).finish("", std::chrono::seconds(10));
+        EXPECT_EQ(outcome.status, 3) << fd << ": " << outcome.err;
+        EXPECT_EQ(outcome.err, "quendavir-cli: cannot read the password from file descriptor " + std::to_string(fd) +
+                                   ": Bad file descriptor\n");
+    }
+    const Outcome closedInput =
+        Child({"encode", "--password-fd", "0", Path("in.txt").string()}, -1, Child::kClosedInput).finish();
+    EXPECT_EQ(closedInput.status, 3) << closedInput.err;
+    EXPECT_NE(closedInput.err.find("file descriptor 0: Bad file descriptor"), std::string::npos) << closedInput.err;
+
+    // A descriptor the caller did open is read, and an empty password from it refused.
+    const int empty = ::open("/dev/null", O_RDONLY);  // no O_CLOEXEC: the child inherits it
+    ASSERT_GE(empty, 0);
+    const Outcome fromNull = Child({"encode", "--password-fd", std::to_string(empty), Path("in.txt").string()}).finish();
+    ::close(empty);
+    EXPECT_EQ(fromNull.status, 1) << fromNull.err;
+    EXPECT_NE(fromNull.err.find("the password from file descriptor " + std::to_string(empty) + " is empty"),
+              std::string::npos)
+        << fromNull.err;
+}
+
 TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
     const std::string out = Path("out").string();
     Child child({"encode", "--password-env", "QUENDAVIR_TEST_PW", "-o", out});
-    // The search is under way once the temporary output file exists and the input is in.
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
     Outcome outcome{};
     std::thread writer([&] { outcome = child.finish(std::string(5000, 'x'), std::chrono::seconds(20)); });
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
-    while (Listing().empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_FALSE(Listing().empty()) << "the run never started its output";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const bool searching = WaitForSearch(pid);
+    EXPECT_TRUE(searching) << "the search never started";
+    EXPECT_TRUE(Listing().empty()) << "the output has no name before it is whole";
     ::kill(pid, SIGINT);
     writer.join();
     EXPECT_EQ(outcome.status, 130) << outcome.err;
@@ -124,6 +152,37 @@ TEST_F(BinaryTest, PromptsOnTheTerminalWithoutEchoAndRestoresItOnCtrlC) {
     termios after{};
     ASSERT_EQ(::tcgetattr(slave, &after), 0);
     EXPECT_TRUE(after.c_lflag & ECHO) << "echo stayed off after Ctrl+C";
+    ::close(master);
+    ::close(slave);
+}
+
+// --password-fd 0 typed by hand on a terminal: no echo while it is read.
+TEST_F(BinaryTest, PasswordFdOnATerminalIsReadWithoutEcho) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    WriteFile(Path("in.txt"), "text");
+    Child child({"encode", "--password-fd", "0", Path("in.txt").string(), "-o", Path("out").string()}, -1, slave);
+    termios during{};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (::tcgetattr(slave, &during) == 0 && (during.c_lflag & ECHO) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(during.c_lflag & ECHO) << "echo stayed on while the password was read";
+    const std::string keys = "typed-secret\n";
+    ASSERT_EQ(::write(master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const Outcome outcome = child.finish("", std::chrono::seconds(20));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string shown;
+    char buffer[256];
+    for (pollfd fd{master, POLLIN, 0}; ::poll(&fd, 1, 100) > 0;) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(shown.find("typed-secret"), std::string::npos) << "the password was echoed: " << shown;
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_TRUE(after.c_lflag & ECHO) << "echo stayed off";
+    EXPECT_EQ(ReadFile(Path("out")), Convert("encode", "typed-secret", "text").out);
     ::close(master);
     ::close(slave);
 }

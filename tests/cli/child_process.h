@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -26,6 +27,36 @@ using Clock = std::chrono::steady_clock;
 // the terminal's slave side as its controlling terminal), killed if a test
 // leaves it running. `stdinFd` replaces the input pipe: -2 starts the tool
 // with standard input closed, a descriptor >= 0 becomes its standard input.
+// Waits until the tool `pid` runs its counter search (its worker threads
+// have started: the tool has a main thread and a signal watcher besides),
+// then a little longer. False when it does not come to that in time.
+inline bool WaitForSearch(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Threads:", 0) == 0 && std::stoi(line.substr(8)) > 2) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// Waits, without reaping it, until the process `pid` has ended (a zombie).
+inline bool WaitForExit(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 class Child {
 public:
     static constexpr int kClosedInput = -2;

@@ -23,7 +23,8 @@ TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
         const std::string encoded = v.at("encoded");
         SCOPED_TRACE("counter " + std::to_string(v.at("counter").get<int>()));
 
-        const Outcome encoding = Convert("encode", password, data);
+        // Some known answers are under the empty password, which must be asked for.
+        const Outcome encoding = Convert("encode", password, data, {"--allow-empty-password"});
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
         // Many known texts were made with short passwords: they encode alike, with a warning.
@@ -116,6 +117,14 @@ TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
         {"decode", {}, "ENCRYPT:\r\n\t\xC4\x80", "(U+0100) at position 12,"},
         {"encode", {}, "ok\xFF", "not valid UTF-8 (at byte 2)"},
         {"decode", {}, "ENCR\nYPT", "too short to be an encoded text: it has 7 characters"},
+        // The code pages that could hold the text, and the option that picks one.
+        {"decode", {}, "ENCRYPT:\xD0\x9B\xD0\xB4", "in code page 1252; code page 1251 can hold the whole text: "
+                                                  "choose it with --codepage 1251"},
+        {"encode", {}, "\xC3\xA9t\xC3\xA9 \xC4\x8D", "code pages 1250 and 1257 can hold the whole text: choose one "
+                                                      "with --codepage N"},
+        {"encode", {}, "\xD0\x9B\xCE\xA9", "no one code page can hold the whole text; this character is in code page "
+                                            "1251 (--codepage N)"},
+        {"encode", {}, "a\xF0\x9F\x98\x80", "; no code page can hold this character"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

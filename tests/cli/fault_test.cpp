@@ -31,15 +31,11 @@ protected:
         return ::stat(path, &info) == 0 && S_ISCHR(info.st_mode);
     }
 
-    // Waits until a running tool has its temporary output file beside the
-    // `files` already in the folder (so the input is read and the search is
-    // under way), then a little longer.
-    void waitForSearch(std::size_t files = 0) {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        while (Listing().size() <= files && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_EQ(Listing().size(), files + 1) << "the run never started its output";
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Waits until a running tool searches, and checks that its output, not
+    // yet whole, has no name in the folder beside the `files` already there.
+    void waitForSearch(pid_t pid, std::size_t files = 0) {
+        ASSERT_TRUE(WaitForSearch(pid)) << "the search never started";
+        EXPECT_EQ(Listing().size(), files) << "the output has a name before it is whole";
     }
 
     // Signals one child only: a pid of -1 or 0 would reach far more.
@@ -106,7 +102,7 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
     Child child(encodeArgs({Path("big.txt").string(), "-o", Path("out").string()}));
     const pid_t pid = child.pid();
     child.closeInput();
-    waitForSearch(1);
+    waitForSearch(pid, 1);
     const long peakKb = statusKilobytes(pid, "VmHWM");
     signalChild(pid, SIGINT);
     const Outcome outcome = child.finish({}, std::chrono::seconds(10));
@@ -123,14 +119,14 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
 }
 
 TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
-    for (int signal : {SIGINT, SIGTERM}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         // 5,000 characters never pass: the search runs until it is stopped.
         Child searching(encodeArgs({"-o", Path("out").string()}));
         Outcome outcome{};
         const pid_t pid = searching.pid();
         std::thread feeder([&] { outcome = searching.finish(std::string(5000, 'y'), std::chrono::seconds(30)); });
-        waitForSearch();
+        waitForSearch(pid);
         signalChild(pid, signal);
         feeder.join();
         EXPECT_EQ(outcome.status, 130) << outcome.err;
@@ -139,11 +135,75 @@ TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
     }
 }
 
+// Signals the tool does not catch end it at once; the output, unnamed until
+// it is whole, goes with the process.
+TEST_F(FaultTest, SignalsThatEndTheToolLeaveNoFile) {
+    for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        Child searching(encodeArgs({"-o", Path("out").string()}));
+        Outcome outcome{};
+        const pid_t pid = searching.pid();
+        std::thread feeder([&] { outcome = searching.finish(std::string(5000, 'y'), std::chrono::seconds(30)); });
+        waitForSearch(pid);
+        signalChild(pid, signal);
+        feeder.join();
+        EXPECT_EQ(outcome.status, 128 + signal);
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+// The result goes into a pipe nobody reads: the tool blocks on the full pipe,
+// and the first SIGTERM ends it.
+TEST_F(FaultTest, FirstSignalEndsAToolBlockedOnAFullPipe) {
+    const std::string encoded = Convert("encode", kPassword, "text").out;
+    WriteFile(Path("big.enc"), encoded.substr(0, encoded.size() - 1) + std::string(1 << 20, 'a'));
+    Child child({"decode", "--password-env", "QUENDAVIR_TEST_PW", Path("big.enc").string()});
+    const pid_t pid = child.pid();
+    child.closeInput();
+    // Blocked once it has filled the pipe: it sleeps in a poll or a write.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    std::string state;
+    while (state != "S" && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("State:", 0) == 0) state = line.substr(7, 1);
+    }
+    ASSERT_EQ(state, "S");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    signalChild(pid, SIGTERM);
+    // Read only what the tool wrote before it ended: a tool that lost the
+    // signal would go on writing as soon as the pipe drains.
+    ASSERT_TRUE(WaitForExit(pid)) << "the first SIGTERM was lost";
+    const Outcome outcome = child.finish({}, std::chrono::seconds(10));
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_NE(outcome.err.find("quendavir-cli: cancelled\n"), std::string::npos) << outcome.err;
+}
+
+TEST_F(FaultTest, InputOverTheLimitIsRefusedAtOnce) {
+    const int zero = ::open("/dev/zero", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(zero, 0);
+    const Outcome endless = Child(encodeArgs(), -1, zero).finish({}, std::chrono::seconds(30));
+    ::close(zero);
+    EXPECT_EQ(endless.status, 1);
+    EXPECT_EQ(endless.err, "quendavir-cli: standard input is larger than 32 MiB, the most the tool takes\n");
+
+    {
+        std::ofstream sparse(Path("huge.txt"), std::ios::binary);
+        sparse.seekp(32 * 1024 * 1024);
+        sparse.put('x');
+    }
+    const Outcome file = Child(encodeArgs({Path("huge.txt").string()})).finish();
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "quendavir-cli: the input " + Path("huge.txt").string() +
+                            " is larger than 32 MiB, the most the tool takes\n");
+}
+
 TEST_F(FaultTest, NoCoreDumpWhileAPasswordIsHeld) {
     Child child(encodeArgs({"-o", Path("out").string()}));
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
     std::thread feeder([&] { child.finish(std::string(5000, 'z'), std::chrono::seconds(30)); });
-    waitForSearch();
+    waitForSearch(pid);
     std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
     std::string line;
     while (std::getline(limits, line) && line.rfind("Max core file size", 0) != 0) {

@@ -1,6 +1,7 @@
 // Where results go, how runs end: -o, the terminal, cancellation, the key
 // store, usage errors, --help and --version.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <quendavir/crypt.h>
 
@@ -70,7 +71,7 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     const auto v = quendavir::testing::LoadVectors("envelope.jsonl").at(0);
     ASSERT_TRUE(HasControlCharacters(quendavir::testing::Text(v, "encoded")));
     outIsTerminal = true;
-    const Outcome encoding = Convert("encode", v.at("password"), v.at("data"));
+    const Outcome encoding = Convert("encode", v.at("password"), v.at("data"), {"--allow-empty-password"});
     EXPECT_EQ(encoding.status, 3);
     EXPECT_EQ(encoding.out, "");
     EXPECT_NE(encoding.err.find("-o OUT"), std::string::npos) << encoding.err;
@@ -81,7 +82,9 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     const std::string encoded = Convert("encode", "pw", "line one\r\n\tline two").out;
     outIsTerminal = true;
     EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\r\n\tline two");
-    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string()}).status, 0);
+    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string(), "--allow-empty-password"})
+                  .status,
+              0);
 }
 
 TEST_F(CliTest, StopRequestCancelsTheSearchAndLeavesNoFile) {
@@ -118,7 +121,53 @@ TEST_F(CliTest, KeyStoreThatCannotBeOpenedIsAnError) {
     EXPECT_EQ(outcome.status, 3);
     EXPECT_EQ(outcome.out, "") << "never a bare header";
     EXPECT_NE(outcome.err.find("cannot open the key container"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(": Not a directory; check"), std::string::npos) << "the system's reason: " << outcome.err;
     EXPECT_FALSE(IsConnected());
+}
+
+TEST_F(CliTest, OutputThroughLinksNeverReplacesALink) {
+    // A dangling link makes the file it names; a chain of links is followed to its end.
+    std::filesystem::create_symlink("made-by-the-run", Path("dangling"));
+    std::filesystem::create_symlink(Path("dangling"), Path("chain"));
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("chain").string()}).status, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("chain")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("dangling")));
+    EXPECT_EQ(ReadFile(Path("made-by-the-run")), Convert("encode", "pw", "text").out);
+
+    // A loop cannot be followed: refused, the links stay as they were.
+    std::filesystem::create_symlink("loop-b", Path("loop-a"));
+    std::filesystem::create_symlink("loop-a", Path("loop-b"));
+    const Outcome loop = Convert("encode", "long enough", "text", {"-o", Path("loop-a").string()});
+    EXPECT_EQ(loop.status, 3);
+    EXPECT_EQ(loop.err, "quendavir-cli: cannot write " + Path("loop-a").string() +
+                            ": Too many levels of symbolic links\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-a")));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-b")));
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"chain", "dangling", "loop-a", "loop-b", "made-by-the-run"}));
+}
+
+// Not even root replaces a file that has no write bit at all, as rm asks first.
+TEST_F(CliTest, WriteProtectedOutputIsNotReplaced) {
+    WriteFile(Path("kept.txt"), "old");
+    ::chmod(Path("kept.txt").c_str(), 0444);
+    const Outcome outcome = Convert("encode", "long enough", "text", {"-o", Path("kept.txt").string()});
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_EQ(outcome.err, "quendavir-cli: cannot write " + Path("kept.txt").string() +
+                               ": Permission denied (a file that may not be written is not replaced)\n");
+    EXPECT_EQ(ReadFile(Path("kept.txt")), "old");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_F(CliTest, ReplacedOutputKeepsItsOwnerWhenRootReplacesIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    WriteFile(Path("theirs.txt"), "old");
+    ASSERT_EQ(::chown(Path("theirs.txt").c_str(), 1, 1), 0);
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("theirs.txt").string()}).status, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("theirs.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1u);
+    EXPECT_EQ(info.st_gid, 1u);
+    EXPECT_NE(ReadFile(Path("theirs.txt")), "old");
 }
 
 TEST_F(CliTest, UsageErrorsExitWithTwo) {

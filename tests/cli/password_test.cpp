@@ -65,10 +65,48 @@ TEST_F(CliTest, EveryPasswordSourceGivesTheSamePassword) {
     EXPECT_EQ(prompts.size(), 1u) << "decoding asks once";
 }
 
-TEST_F(CliTest, EmptyPasswordIsAPassword) {
-    const Outcome encoding = Convert("encode", "", "text");
-    EXPECT_EQ(encoding.status, 0) << encoding.err;
-    EXPECT_NE(encoding.out, Convert("encode", "x", "text").out);
+// Anyone can decode a text encoded under an empty password: encoding refuses
+// it from every source unless asked for, and says where it came from.
+TEST_F(CliTest, EmptyPasswordEncodesOnlyWhenAskedFor) {
+    WriteFile(Path("empty"), "");
+    WriteFile(Path("line-break"), "\n");
+    WriteFile(Path("crlf"), "\r\nsecond line");
+    environment["EMPTY_PW"] = "";
+    FilledPipe pipe("\n");
+    const struct {
+        std::vector<std::string> source;
+        std::vector<std::string> typed;
+        std::string named;
+    } cases[] = {
+        {{"--password-file", Path("empty").string()}, {}, "from the password file " + Path("empty").string()},
+        {{"--password-file", Path("line-break").string()}, {}, "from the password file"},
+        {{"--password-file", Path("crlf").string()}, {}, "from the password file"},
+        {{"--password-env", "EMPTY_PW"}, {}, "from the variable EMPTY_PW"},
+        {{"--password-fd", std::to_string(pipe.readEnd())}, {}, "from file descriptor"},
+        {{}, {""}, "typed on the terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::vector<std::string> args{"encode"};
+        args.insert(args.end(), c.source.begin(), c.source.end());
+        typed.assign(c.typed.begin(), c.typed.end());
+        prompts.clear();
+        const Outcome refused = Run(args, "text");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("the password " + c.named), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("--allow-empty-password"), std::string::npos) << refused.err;
+        EXPECT_LE(prompts.size(), 1u) << "an empty password is refused before it is asked again";
+    }
+
+    const Outcome allowed = Convert("encode", "", "text", {"--allow-empty-password"});
+    EXPECT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_NE(allowed.out, Convert("encode", "x", "text").out);
+    typed = {"", ""};
+    EXPECT_EQ(Run({"encode", "--allow-empty-password"}, "text").status, 0) << "asked twice, both empty";
+    const Outcome decoded = Convert("decode", "", allowed.out);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.out, "text") << "old texts under an empty password still decode";
 }
 
 TEST_F(CliTest, PasswordOfThirtyCharactersAtMost) {
@@ -97,7 +135,10 @@ TEST_F(CliTest, ShortPasswordWarnsWhenEncoding) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command + " '" + c.password + "'");
-        const Outcome outcome = Convert(c.command, c.password, "ENCRYPT:text");
+        // An empty password encodes only when asked for; then it is short, too.
+        const std::vector<std::string> extra =
+            c.password.empty() ? std::vector<std::string>{"--allow-empty-password"} : std::vector<std::string>{};
+        const Outcome outcome = Convert(c.command, c.password, "ENCRYPT:text", extra);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_NE(outcome.out, "");
         EXPECT_EQ(outcome.err.find("quendavir-cli: warning: a password of fewer than 8 characters") !=
@@ -109,6 +150,7 @@ TEST_F(CliTest, ShortPasswordWarnsWhenEncoding) {
 
 TEST_F(CliTest, PasswordsThatCannotBeHad) {
     WriteFile(Path("bad-utf8"), "pass\xFF\n");
+    WriteFile(Path("long"), std::string(1025, 'p'));
     const struct {
         std::string name;
         std::vector<std::string> args;
@@ -123,6 +165,8 @@ TEST_F(CliTest, PasswordsThatCannotBeHad) {
         {"missing file", {"encode", "--password-file", Path("none").string()}, {}, true, 3, "No such file"},
         {"invalid UTF-8", {"encode", "--password-file", Path("bad-utf8").string()}, {}, true, 1, "not valid UTF-8"},
         {"closed descriptor", {"encode", "--password-fd", "987"}, {}, true, 3, "file descriptor 987"},
+        {"first line over 1024 bytes", {"encode", "--password-file", Path("long").string()}, {}, true, 1,
+         "longer than 1024 bytes"},
         {"two sources", {"encode", "--password-fd", "5", "--password-env", "X"}, {}, true, 2, "only one password"},
         {"fd 0 with stdin text", {"encode", "--password-fd", "0"}, {}, true, 2, "give the text as a FILE"},
     };

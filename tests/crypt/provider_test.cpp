@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <future>
 
 #include "provider/key_store.h"
 #include "provider/provider.h"
@@ -145,6 +146,42 @@ TEST(KeyStore, UnusableHomeFailsCleanly) {
         EXPECT_EQ(messages[0],
                   "Error during CryptAcquireContext for a new key container.\r\n"
                   "A container with this name probably already exists.");
+    }
+}
+
+// Anything but a regular file at the container's path fails at once (a named
+// pipe would block an open for ever), with the reason for the message.
+TEST(KeyStore, ContainerThatIsNoRegularFileFailsAtOnce) {
+    TempKeyStore store;
+    std::filesystem::create_directories(store.container().parent_path());
+    ASSERT_EQ(::mkfifo(store.container().c_str(), 0600), 0);
+    auto connecting = std::async(std::launch::async, [] {
+        const bool connected = ConnectCSP();
+        return std::make_pair(connected, KeyStoreFailureReason());
+    });
+    ASSERT_EQ(connecting.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the open hangs";
+    const auto [connected, reason] = connecting.get();
+    EXPECT_FALSE(connected);
+    EXPECT_EQ(reason, "the container's path holds something other than a regular file");
+    EXPECT_FALSE(IsConnected());
+}
+
+// A link planted in the store's path is refused, never followed: the
+// container is not made where the link points.
+TEST(KeyStore, LinksInTheStoresPathAreNotFollowed) {
+    for (const char* planted : {"quendavir/keys", "quendavir/keys/Quendavir"}) {
+        SCOPED_TRACE(planted);
+        TempKeyStore store;
+        testing::TempDir elsewhere;
+        const std::filesystem::path link = store.dataHome() / planted;
+        std::filesystem::create_directories(link.parent_path());
+        std::filesystem::create_symlink(elsewhere.path() / "target", link);
+        if (link.filename() == "keys") std::filesystem::create_directory(elsewhere.path() / "target");
+        EXPECT_FALSE(ConnectCSP());
+        EXPECT_EQ(KeyStoreFailureReason(), "Too many levels of symbolic links");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        const bool linkedFolder = link.filename() == "keys";
+        EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "target" / (linkedFolder ? "Quendavir" : "")));
     }
 }
 

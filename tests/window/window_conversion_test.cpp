@@ -75,7 +75,7 @@ void encodeThroughWindow() {
     WindowUnderTest w;
     setBox(w.txtEnc, data);
     setBox(w.txtPass, password);
-    QVERIFY(w.go());
+    QVERIFY(w.go(password.isEmpty() ? 1 : 0));  // an empty password is warned about first
     QCOMPARE(WindowUnderTest::raw(w.txtDec), encoded);
     QCOMPARE(WindowUnderTest::raw(w.txtEnc), AsShown(data.toStdU16String()));
     QVERIFY(!w.lblHint->isVisible());

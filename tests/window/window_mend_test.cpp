@@ -6,6 +6,8 @@
 
 #include <QProgressDialog>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 namespace quendavir::testing {
@@ -18,6 +20,11 @@ private slots:
     void refusedTextIsReported();
     void cancelLeavesWindowUsable();
     void closingStopsSearch();
+    void emptyPasswordEncodesOnlyAfterAWarning();
+    void errorPositionCountsWhatTheUserSees_data();
+    void errorPositionCountsWhatTheUserSees();
+    void staleWrongPasswordNoteIsCleared();
+    void containerThatIsNoFileIsReportedAndWindowComesBack();
 };
 
 namespace {
@@ -129,6 +136,7 @@ void WindowMendTest::closingStopsSearch() {
     MessageBoxCloser closer;
     auto w = std::make_unique<WindowUnderTest>();
     WindowUnderTest::paste(w->txtEnc, kEndlessText);
+    w->txtPass->setText("pw");
     QTest::mouseClick(w->cmdGo, Qt::LeftButton);
     QVERIFY(w->window.busy());
     QTest::qWait(100);
@@ -138,6 +146,104 @@ void WindowMendTest::closingStopsSearch() {
     QCOMPARE(WindowUnderTest::raw(w->txtDec), QString());
     QCOMPARE(closer.texts, QStringList());
     w.reset();
+}
+
+void WindowMendTest::emptyPasswordEncodesOnlyAfterAWarning() {
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, "open to anyone");
+    WindowUnderTest::paste(w.txtDec, "before");
+    // Enter takes the default answer, which is No: nothing is encoded.
+    QTimer::singleShot(100, &w.window, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box && box->objectName() == "emptyPasswordQuestion");
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+        QVERIFY2(box->text().contains("Anyone can decode"), qPrintable(box->text()));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.cmdGo, Qt::LeftButton);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!w.window.busy());
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("before"));
+
+    QVERIFY(w.go(1));  // Yes: encoded after all
+    QVERIFY2(w.messages[0].contains("The password is empty"), qPrintable(w.messages[0]));
+    QVERIFY(WindowUnderTest::raw(w.txtDec).startsWith("ENCRYPT"));
+    // Decoding asks nothing: old texts under an empty password still open.
+    const QString encoded = WindowUnderTest::raw(w.txtDec);
+    WindowUnderTest::paste(w.txtEnc, encoded);
+    w.chooseMode(1);
+    QVERIFY(w.go(0));
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("open to anyone"));
+}
+
+void WindowMendTest::errorPositionCountsWhatTheUserSees_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("where");
+    // Each line break is one character in the box, CR LF to the cipher.
+    QTest::newRow("encode") << 0 << QString("a\nb\n\u0100") << "(U+0100) at position 5,";
+    QTest::newRow("decode") << 1 << QString("ENCRYPT:a\n\u0100") << "(U+0100) at position 11,";
+    QTest::newRow("empty lines") << 0 << QString("\u00E9\n\n\u0100") << "(U+0100) at position 4,";
+}
+
+void WindowMendTest::errorPositionCountsWhatTheUserSees() {
+    QFETCH(int, mode);
+    QFETCH(QString, text);
+    QFETCH(QString, where);
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, text);
+    w.txtPass->setText("pw");
+    w.chooseMode(mode);
+    QVERIFY(w.go(1));
+    QVERIFY2(w.messages[0].contains(where), qPrintable(w.messages[0]));
+}
+
+void WindowMendTest::staleWrongPasswordNoteIsCleared() {
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, "ENCRYPT:\u0001\u0002\u0003abc");
+    w.txtPass->setText("pw");
+    w.chooseMode(1);
+    QVERIFY(w.go());
+    QVERIFY(w.lblHint->isVisible());
+
+    // A failed encode leaves the lower box, but the note no longer stands over it.
+    WindowUnderTest::paste(w.txtEnc, QString("Omega \u03A9"));
+    w.chooseMode(0);
+    QVERIFY(w.go(1));
+    QVERIFY(!w.lblHint->isVisible());
+
+    // Nor after a cancelled one.
+    w.chooseMode(1);
+    WindowUnderTest::paste(w.txtEnc, "ENCRYPT:\u0001\u0002\u0003abc");
+    QVERIFY(w.go());
+    QVERIFY(w.lblHint->isVisible());
+    w.chooseMode(0);
+    WindowUnderTest::paste(w.txtEnc, kEndlessText);
+    QSignalSpy finished(&w.window, &window::frmOsn::conversionFinished);
+    QTest::mouseClick(w.cmdGo, Qt::LeftButton);
+    QVERIFY(!w.lblHint->isVisible());
+    QProgressDialog* progress = nullptr;
+    QTRY_VERIFY((progress = w.window.findChild<QProgressDialog*>("progress")) && progress->isVisible());
+    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!w.lblHint->isVisible());
+}
+
+// A named pipe where the key container goes once hung the conversion, so
+// Cancel and closing could not bring the window back.
+void WindowMendTest::containerThatIsNoFileIsReportedAndWindowComesBack() {
+    TempDir home;
+    std::filesystem::create_directories(home.path() / "quendavir" / "keys");
+    QCOMPARE(::mkfifo((home.path() / "quendavir" / "keys" / "Quendavir").c_str(), 0600), 0);
+    ScopedEnv xdg("XDG_DATA_HOME", home.path().string());
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, "ENCRYPT:abc");
+    w.txtPass->setText("pw");
+    w.chooseMode(1);
+    QVERIFY(w.go(1, 10000));
+    QVERIFY2(w.messages[0].contains("something other than a regular file"), qPrintable(w.messages[0]));
+    QVERIFY(w.cmdGo->isEnabled());
+    QVERIFY(!w.txtEnc->isReadOnly());
 }
 
 }  // namespace quendavir::testing

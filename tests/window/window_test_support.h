@@ -22,14 +22,19 @@
 
 namespace quendavir::testing {
 
-// Accepts every message box that comes up while it lives, keeping its text.
+// Closes every message box that comes up while it lives, keeping its text: a
+// question is answered with `answer` (Yes by default, as a user who goes on),
+// any other box is accepted.
 class MessageBoxCloser : public QObject {
 public:
-    MessageBoxCloser() {
-        connect(&timer_, &QTimer::timeout, this, [this] {
+    explicit MessageBoxCloser(QMessageBox::StandardButton answer = QMessageBox::Yes) {
+        connect(&timer_, &QTimer::timeout, this, [this, answer] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 texts << box->text();
-                box->accept();
+                if (QAbstractButton* button = box->button(answer))
+                    button->click();
+                else
+                    box->accept();
             }
         });
         timer_.start(20);
@@ -73,7 +78,7 @@ struct WindowUnderTest {
     // Presses Go and waits until the press has ended. Message boxes that come
     // up meanwhile are closed and kept in `messages`; true when the press
     // ended with exactly the messages expected (none, by default).
-    bool go(int expectedMessages = 0, int timeoutMs = 60000);
+    bool go(int expectedMessages = 0, int timeoutMs = 60000, QMessageBox::StandardButton answer = QMessageBox::Yes);
     QStringList messages;
 
     // The exact characters of a box, line breaks as U+2029.
@@ -94,8 +99,8 @@ inline QString AsShown(const std::u16string& text) {
     return shown;
 }
 
-inline bool WindowUnderTest::go(int expectedMessages, int timeoutMs) {
-    MessageBoxCloser closer;
+inline bool WindowUnderTest::go(int expectedMessages, int timeoutMs, QMessageBox::StandardButton answer) {
+    MessageBoxCloser closer(answer);
     QSignalSpy finished(&window, &window::frmOsn::conversionFinished);
     QTest::mouseClick(cmdGo, Qt::LeftButton);
     const bool ended = finished.count() > 0 || finished.wait(timeoutMs);

@@ -1,5 +1,7 @@
 #include "conversion.h"
 
+#include "box_positions.h"
+
 namespace quendavir::window {
 namespace {
 
@@ -22,13 +24,20 @@ ConversionOutcome Convert(const ConversionRequest& request, const SearchControl&
     try {
         ProviderSession connection;
         if (!connection.connected())
-            return {ConversionOutcome::Kind::NotConnected, {}, withLineFeeds(kConnectFailedMessage)};
+            return {ConversionOutcome::Kind::NotConnected, {},
+                    withLineFeeds(kConnectFailedMessage) + "\n(" + KeyStoreFailureReason() + ")"};
         std::u16string result = request.mode == Mode::Encode
                                     ? EncryptData(request.data, request.password, control)
                                     : DecryptData(DropTransportCharacters(request.data), request.password);
         return {ConversionOutcome::Kind::Converted, std::move(result), {}};
     } catch (const SearchCancelled&) {
         return {ConversionOutcome::Kind::Cancelled, {}, {}};
+    } catch (const UnrepresentableCharacterError& error) {
+        if (error.role() == TextRole::Password) return failed(error.what());
+        // The library counts the CR LF of a line break as two characters; the
+        // user sees one.
+        const std::size_t position = BoxPosition(request.data, error.position(), request.mode == Mode::Decode);
+        return failed(UnrepresentableCharacterError(error.role(), error.character(), position, error.codePage()).what());
     } catch (const Error& error) {
         // ConversionError, TextTooShortError, UnrepresentableCharacterError,
         // CipherError: each what() is a sentence for the user.

@@ -24,7 +24,7 @@ struct ConversionOutcome {
     enum class Kind {
         Converted,     // text holds the result
         Cancelled,     // the search was stopped; nothing to show
-        NotConnected,  // no provider context; message is kConnectFailedMessage, in LF
+        NotConnected,  // no provider context; message is kConnectFailedMessage, in LF, and the system's reason
         Failed,        // the library refused; message is the error's text
     };
     Kind kind = Kind::Failed;

@@ -17,6 +17,7 @@
 
 #include "conversion.h"
 #include "conversion_runner.h"
+#include "empty_password_question.h"
 #include "line_breaks.h"
 #include "password_style.h"
 #include "raw_text_edit.h"
@@ -150,8 +151,16 @@ void frmOsn::Option1_Click(int Index) {
 
 void frmOsn::cmdGo_Click() {
     if (busy()) return;
+    const Mode mode = intMode_ == 0 ? Mode::Encode : Mode::Decode;
+    if (mode == Mode::Encode && txtPass->text().isEmpty() && !ConfirmEmptyPassword(this)) {
+        emit conversionFinished();
+        return;
+    }
+    // The note spoke of the lower box's last result; whatever this press
+    // brings, it no longer describes what comes next.
+    showHint(false);
     ConversionRequest request;
-    request.mode = intMode_ == 0 ? Mode::Encode : Mode::Decode;
+    request.mode = mode;
     request.data = BoxTextToData(txtEnc->rawText());
     request.password = txtPass->text().toStdU16String();
     runningMode_ = request.mode;

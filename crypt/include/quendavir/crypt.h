@@ -153,6 +153,10 @@ bool IsConnected() noexcept;
 // The folder that holds the key container, for messages: from XDG_DATA_HOME,
 // else the home folder; a description when neither can be found.
 std::string KeyStoreFolder();
+// Why the last ConnectCSP on this thread could not have the key container,
+// as the system puts it ("Permission denied", "Too many levels of symbolic
+// links"); empty after one that could.
+std::string KeyStoreFailureReason();
 
 // The crypto module's diagnostic sink. Messages are fixed texts of the
 // library; it never receives a password or a text. By default a message goes

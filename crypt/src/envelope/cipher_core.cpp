@@ -37,6 +37,7 @@ std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encr
     }
     const CodePage& codePage = SystemCodePage();
     std::string buffer = codePage.encode(Data, TextRole::Data);
+    Data = std::u16string();  // given up before the result is made, so a long text is held twice at most
     CipherObjects objects;
     objects.keyBytes = codePage.encode(Key, TextRole::Password);
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "envelope/key_text.h"
+#include "provider/rc4_key.h"
 #include "search/counter_search.h"
 
 namespace quendavir {
@@ -42,6 +43,7 @@ std::u16string EncryptData(std::u16string Data, std::u16string Password, const S
     // counter 0: the bare header, as the legacy program gives.
     const std::int32_t counter = IsConnected() ? detail::FindCounter(password, data, control) : 0;
     const std::u16string cipher = EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), true);
+    detail::WipeStackBelow();
     if (detail::HoldsForbiddenCharacter(cipher))
         throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
     return CounterToHeader(counter) + cipher;
@@ -55,7 +57,10 @@ std::u16string DecryptData(std::u16string Data, std::u16string Password) {
     std::string passwordBytes = codePage.encode(Password, TextRole::Password);
     WipeSecret(passwordBytes);
     const std::int32_t counter = HeaderToCounter(Data);
-    return EncryptDecrypt(Data.substr(kHeaderLength), detail::KeyText(Password, counter), false);
+    Data.erase(0, kHeaderLength);  // in place: a long text is not copied
+    std::u16string text = EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), false);
+    detail::WipeStackBelow();
+    return text;
 }
 
 }  // namespace quendavir

@@ -7,8 +7,12 @@ std::string CounterDigits(std::int32_t counter) {
 }
 
 std::u16string KeyText(std::u16string_view password, std::int32_t counter) {
-    std::u16string text(password);
-    for (char digit : CounterDigits(counter)) text += static_cast<char16_t>(digit);
+    const std::string digits = CounterDigits(counter);
+    std::u16string text;
+    // Sized once: a string that grows leaves the password in the memory it gives up.
+    text.reserve(password.size() + digits.size());
+    text.assign(password);
+    for (char digit : digits) text += static_cast<char16_t>(digit);
     return text;
 }
 

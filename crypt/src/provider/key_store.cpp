@@ -7,24 +7,47 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace quendavir::provider {
 namespace {
 
 constexpr std::string_view kContainerMarker = "quendavir key container 1\n";
+// The folders below the base (XDG_DATA_HOME or ~/.local/share) that the
+// store owns, each opened without following a link.
+constexpr const char* kStoreFolders[] = {"quendavir", "keys"};
+// Not an errno: the container's path holds something that is no regular file.
+constexpr int kNotARegularFile = -1;
+
+// Why the last CreateContainer and OpenContainer on this thread failed: an
+// errno, kNotARegularFile, or 0.
+thread_local int lastCreateError = 0;
+thread_local int lastOpenError = 0;
+
+// Closes a descriptor on every way out.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
 
 // Container names become file names: nothing that could leave the folder.
 bool isSafeName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
            name.find('\0') == std::string_view::npos;
-}
-
-std::optional<std::filesystem::path> containerPath(std::string_view name) {
-    if (!isSafeName(name)) return std::nullopt;
-    auto directory = KeyStoreDirectory();
-    if (!directory) return std::nullopt;
-    return *directory / std::string(name);
 }
 
 // mkdir -p with mode 0700 for the folders it makes; an existing path must be a folder.
@@ -35,9 +58,41 @@ bool makeDirectories(const std::filesystem::path& directory) {
         if (::mkdir(partial.c_str(), 0700) == 0) continue;
         if (errno != EEXIST) return false;
         struct stat info {};
-        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        if (::stat(partial.c_str(), &info) != 0) return false;
+        if (!S_ISDIR(info.st_mode)) {
+            errno = ENOTDIR;
+            return false;
+        }
     }
     return true;
+}
+
+// The store's folder, opened level by level below the base, each relative to
+// its parent and without following a symbolic link: a `keys` link planted in
+// the path does not send the container elsewhere. The base itself (which a
+// user may well keep behind a link) is made when `create` and followed.
+// Invalid with errno set when it cannot be had.
+Descriptor openStoreFolder(bool create) {
+    const auto directory = KeyStoreDirectory();
+    if (!directory) {
+        errno = ENOENT;
+        return Descriptor();
+    }
+    const std::filesystem::path base = directory->parent_path().parent_path();
+    if (create && !makeDirectories(base)) return Descriptor();
+    Descriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const char* level : kStoreFolders) {
+        if (!folder.valid()) return folder;
+        if (create && ::mkdirat(folder.get(), level, 0700) != 0 && errno != EEXIST) return Descriptor();
+        Descriptor next(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // With O_DIRECTORY a link reads as "Not a directory": say what it is.
+        if (struct stat info {}; !next.valid() && errno == ENOTDIR &&
+                                 ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                 S_ISLNK(info.st_mode))
+            errno = ELOOP;
+        folder = std::move(next);
+    }
+    return folder;
 }
 
 }  // namespace
@@ -56,32 +111,70 @@ std::optional<std::filesystem::path> KeyStoreDirectory() {
         if (!home || *home != '/') return std::nullopt;
         base = std::filesystem::path(home) / ".local" / "share";
     }
-    return base / "quendavir" / "keys";
+    return base / kStoreFolders[0] / kStoreFolders[1];
 }
 
 bool CreateContainer(std::string_view name) {
-    const auto path = containerPath(name);
-    if (!path || !makeDirectories(path->parent_path())) return false;
-    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+    lastCreateError = EINVAL;
+    if (!isSafeName(name)) return false;
+    const Descriptor folder = openStoreFolder(true);
+    if (!folder.valid()) {
+        lastCreateError = errno;
+        return false;
+    }
+    const std::string file(name);
+    const int fd = ::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        lastCreateError = errno;
+        return false;
+    }
     const bool written = ::write(fd, kContainerMarker.data(), kContainerMarker.size()) ==
                          static_cast<ssize_t>(kContainerMarker.size());
+    lastCreateError = written ? 0 : errno;
     const bool closed = ::close(fd) == 0;
-    if (written && closed) return true;
+    if (written && closed) {
+        lastOpenError = 0;  // no open follows to say why it failed
+        return true;
+    }
+    if (lastCreateError == 0) lastCreateError = errno;
     // A half-written container would be opened by every later run: take it away.
-    ::unlink(path->c_str());
+    ::unlinkat(folder.get(), file.c_str(), 0);
     return false;
 }
 
 bool OpenContainer(std::string_view name) {
-    const auto path = containerPath(name);
-    if (!path) return false;
-    const int fd = ::open(path->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return false;
+    lastOpenError = EINVAL;
+    if (!isSafeName(name)) return false;
+    const Descriptor folder = openStoreFolder(false);
+    if (!folder.valid()) {
+        lastOpenError = errno;
+        return false;
+    }
+    // O_NONBLOCK: a named pipe in the container's place opens at once (and is
+    // refused below) instead of waiting for a writer that never comes.
+    const Descriptor file(
+        ::openat(folder.get(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.valid()) {
+        lastOpenError = errno;
+        return false;
+    }
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular;
+    if (::fstat(file.get(), &info) != 0) {
+        lastOpenError = errno;
+        return false;
+    }
+    lastOpenError = S_ISREG(info.st_mode) ? 0 : kNotARegularFile;
+    return lastOpenError == 0;
+}
+
+std::string ContainerFailureReason() {
+    // Opening follows creating, and fails for want of a container when the
+    // creation failed for the real reason.
+    const int error = lastOpenError == ENOENT && lastCreateError != 0 && lastCreateError != EEXIST ? lastCreateError
+                                                                                                    : lastOpenError;
+    if (error == 0) return {};
+    if (error == kNotARegularFile) return "the container's path holds something other than a regular file";
+    return std::strerror(error);
 }
 
 }  // namespace quendavir::provider

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quendavir::provider {
@@ -15,9 +16,15 @@ namespace quendavir::provider {
 std::optional<std::filesystem::path> KeyStoreDirectory();
 
 // Creates the container file exclusively (folders 0700, file 0600).
-// False when it exists already or cannot be made.
+// False when it exists already or cannot be made. The store's own folders
+// and the container are opened without following symbolic links.
 bool CreateContainer(std::string_view name);
-// True when the container exists as a regular file that can be read.
+// True when the container exists as a regular file that can be read;
+// anything else (a link, a named pipe, a device) fails at once.
 bool OpenContainer(std::string_view name);
+
+// Why the last CreateContainer and OpenContainer on this thread failed, as
+// the system puts it ("Permission denied"); empty when the open succeeded.
+std::string ContainerFailureReason();
 
 }  // namespace quendavir::provider

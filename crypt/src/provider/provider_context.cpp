@@ -46,6 +46,10 @@ std::string KeyStoreFolder() {
     return folder ? folder->string() : std::string("(no home folder: set XDG_DATA_HOME or HOME)");
 }
 
+std::string KeyStoreFailureReason() {
+    return provider::ContainerFailureReason();
+}
+
 bool IsConnected() noexcept {
     return detail::CurrentContext() != 0;
 }

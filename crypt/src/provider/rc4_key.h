@@ -37,4 +37,14 @@ void Wipe(T& object) noexcept {
     WipeMemory(&object, sizeof object);
 }
 
+// Overwrites the stack below the caller's frame, where the frames of the
+// calls it made lie: nettle and the compiler leave copies of a hash context
+// (holding the key text) there that no code of ours can name.
+[[gnu::noinline]] inline void WipeStackBelow() noexcept {
+    constexpr std::size_t kDepth = 32 * 1024;  // far deeper than a cipher step's calls go
+    unsigned char area[kDepth];
+    WipeMemory(area, sizeof area);
+    asm volatile("" : : "r"(area) : "memory");
+}
+
 }  // namespace quendavir::detail
