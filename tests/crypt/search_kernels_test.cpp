@@ -137,11 +137,12 @@ TEST(SearchKernels, CompressionOfWholeBlocksMatchesNettle) {
 }
 
 // Derived keys have 11 zero bytes; the schedules read only the first five.
-// Counts of 1 to 70 cover whole interleaved groups and whole AVX-512 runs,
-// with every remainder; the first keys are all zero and all 0xFF.
-TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+// Schedules keys of every count from 1 to 70 (whole interleaved groups and
+// whole AVX-512 runs, with every remainder; the first keys all zero and all
+// 0xFF) and checks each state's key stream against nettle.
+template <typename Schedule>
+void expectSchedulesMatchNettle(Schedule schedule) {
     std::mt19937 rng(3);
-    Rc4Scheduler scheduler(GetParam());
     for (std::size_t count = 1; count <= 70; ++count) {
         std::vector<Rc4Key> keys;
         for (std::size_t k = 0; k < count; ++k) {
@@ -152,13 +153,29 @@ TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
             keys.push_back(DeriveRc4Key(digest));
         }
         std::vector<Rc4State> states(count);
-        scheduler.schedule(keys.data(), count, states.data());
+        schedule(keys.data(), count, states.data());
         for (std::size_t k = 0; k < count; ++k) {
             std::uint8_t stream[300];
             KeyStream(states[k], stream, sizeof stream);
             const auto expected = nettleKeyStream(keys[k], sizeof stream);
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
         }
+    }
+}
+
+TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+    Rc4Scheduler scheduler(GetParam());
+    expectSchedulesMatchNettle(
+        [&](const Rc4Key* keys, std::size_t count, Rc4State* states) { scheduler.schedule(keys, count, states); });
+}
+
+// The portable schedule's x86-64 steps and their C++ twin.
+TEST(SearchKernels, ScalarScheduleStepsMatchNettle) {
+    for (ScheduleSteps steps : {ScheduleSteps::Native, ScheduleSteps::Portable}) {
+        SCOPED_TRACE(steps == ScheduleSteps::Native ? "native steps" : "portable steps");
+        expectSchedulesMatchNettle([&](const Rc4Key* keys, std::size_t count, Rc4State* states) {
+            ScheduleRc4Keys(keys, count, states, steps);
+        });
     }
 }
 
