@@ -1,5 +1,6 @@
-// The search kernels against nettle: multi-lane MD5 of key texts, the RC4 key
-// schedule for derived keys, the early-exit key stream, the decimal counter.
+// The search kernels against nettle: multi-lane MD5 of key texts and the keys
+// derived from them, the RC4 key schedule for derived keys, the early-exit key
+// stream, the decimal counter.
 #include <gtest/gtest.h>
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
@@ -110,8 +111,13 @@ TEST_P(Md5Kernel, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
                 texts.push_back(password + std::string(own.digits(), own.size()));
             }
             lanes.hash(Md5LanesFor(isa));
-            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
-                ASSERT_EQ(lanes.digest(lane), nettleMd5(texts[lane])) << "length " << length << " text lane " << lane;
+            Rc4Key keys[kMd5Lanes];
+            lanes.deriveKeys(keys, kMd5Lanes);
+            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                const Md5Digest expected = nettleMd5(texts[lane]);
+                ASSERT_EQ(lanes.digest(lane), expected) << "length " << length << " text lane " << lane;
+                ASSERT_EQ(keys[lane], DeriveRc4Key(expected)) << "length " << length << " key lane " << lane;
+            }
         }
     }
 }

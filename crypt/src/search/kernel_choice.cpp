@@ -61,8 +61,7 @@ public:
                     counter.increment();
                 }
                 keyTexts_.hash(md5);
-                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
-                    keys_[base + lane] = DeriveRc4Key(keyTexts_.digest(lane));
+                keyTexts_.deriveKeys(keys_ + base, kMd5Lanes);
             }
             scheduler.schedule(keys_, kBatchKeys, states_);
         }
