@@ -101,22 +101,27 @@ TEST_P(Md5Kernel, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
         for (std::uint32_t first : counters) {
             DecimalCounter counter(first);
             lanes.setDigitCount(counter.size());
-            std::vector<std::string> texts;
-            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                // Same digit count in every lane; counters past the digit
-                // step would change it, so they repeat the first.
-                DecimalCounter own(first + static_cast<std::uint32_t>(lane));
-                if (own.size() != counter.size()) own.set(first);
-                lanes.setLane(lane, own.digits());
-                texts.push_back(password + std::string(own.digits(), own.size()));
-            }
-            lanes.hash(Md5LanesFor(isa));
-            Rc4Key keys[kMd5Lanes];
-            lanes.deriveKeys(keys, kMd5Lanes);
-            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                const Md5Digest expected = nettleMd5(texts[lane]);
-                ASSERT_EQ(lanes.digest(lane), expected) << "length " << length << " text lane " << lane;
-                ASSERT_EQ(keys[lane], DeriveRc4Key(expected)) << "length " << length << " key lane " << lane;
+            // The lanes written again with later counters: of the same
+            // hundred (only the last two digits written) or not.
+            for (std::uint32_t offset : {0u, 16u, 50u}) {
+                std::vector<std::string> texts;
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                    // Same digit count in every lane; counters past the digit
+                    // step would change it, so they repeat the first.
+                    std::uint32_t value = first + offset + static_cast<std::uint32_t>(lane);
+                    DecimalCounter own(value);
+                    if (own.size() != counter.size()) own.set(value = first);
+                    lanes.setLane(lane, own.digits(), value);
+                    texts.push_back(password + std::string(own.digits(), own.size()));
+                }
+                lanes.hash(Md5LanesFor(isa));
+                Rc4Key keys[kMd5Lanes];
+                lanes.deriveKeys(keys, kMd5Lanes);
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                    const Md5Digest expected = nettleMd5(texts[lane]);
+                    ASSERT_EQ(lanes.digest(lane), expected) << "length " << length << " text " << texts[lane];
+                    ASSERT_EQ(keys[lane], DeriveRc4Key(expected)) << "length " << length << " text " << texts[lane];
+                }
             }
         }
     }
