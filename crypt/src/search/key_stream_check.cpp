@@ -1,6 +1,7 @@
 #include "key_stream_check.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "counter_search.h"
@@ -128,10 +129,11 @@ struct PortableSteps {
     "movl $" WHICH ", %k[i]\n\t"                       \
     "cmpl $0x100, %k[a]\n\t"                           \
     "jae 9f\n\t"                                       \
-    "cmpq %[end], %[next]\n\t"                         \
+    "movq (%[pending]), %q[b]\n\t"                     \
+    "cmpq 8(%[pending]), %q[b]\n\t"                    \
     "jae 9f\n\t"                                       \
-    "movq %[next], %[" S "]\n\t"                       \
-    "addq $256, %[next]\n\t"                           \
+    "movq %q[b], %[" S "]\n\t"                         \
+    "addq $256, (%[pending])\n\t"                      \
     "xorl %k[" J "], %k[" J "]\n\t"                    \
     "xorl %k[" M "], %k[" M "]\n\t"                    \
     "jmp 1b\n"
@@ -149,9 +151,7 @@ struct X86Steps {
         std::uint64_t i;
         std::uint64_t a;
         std::uint64_t b;
-        // A local copy: the stack pointer addresses it, leaving the registers
-        // to the streams.
-        const std::uint8_t* const end = pending.end;
+        static_assert(offsetof(PendingStates, next) == 0 && offsetof(PendingStates, end) == 8);
         asm volatile(
             "1:\n\t"
             QUENDAVIR_STREAM_STEP("s0", "j0", "m0", "2f")
@@ -163,9 +163,8 @@ struct X86Steps {
             QUENDAVIR_STREAM_RESTART("s2", "j2", "m2", "4", "2")
             "9:\n"
             : [i] "=&r"(i), [a] "=&r"(a), [b] "=&r"(b), [j0] "+&r"(x.j), [m0] "+&r"(x.m), [j1] "+&r"(y.j),
-              [m1] "+&r"(y.m), [j2] "+&r"(z.j), [m2] "+&r"(z.m), [s0] "+&r"(x.s), [s1] "+&r"(y.s), [s2] "+&r"(z.s),
-              [next] "+&r"(pending.next)
-            : [values] "r"(values), [end] "m"(end)
+              [m1] "+&r"(y.m), [j2] "+&r"(z.j), [m2] "+&r"(z.m), [s0] "+&r"(x.s), [s1] "+&r"(y.s), [s2] "+&r"(z.s)
+            : [values] "r"(values), [pending] "r"(&pending)
             : "memory", "cc");
         stopValue = a;
         return static_cast<unsigned>(i);
