@@ -174,24 +174,42 @@ void Md5Kernel(benchmark::State& state, detail::Md5LanesIsa isa) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(detail::kMd5Lanes));
 }
 
+constexpr std::size_t kScheduleKeys = 64;
+
+std::vector<detail::Rc4Key> scheduleKeys() {
+    std::vector<detail::Rc4Key> keys(kScheduleKeys);
+    for (std::size_t k = 0; k < kScheduleKeys; ++k)
+        for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
+            keys[k][b] = static_cast<std::uint8_t>(k * 31 + b * 7 + 1);
+    return keys;
+}
+
 void Rc4Schedule(benchmark::State& state, detail::Rc4ScheduleIsa isa) {
     if (!detail::Supports(isa)) {
         state.SkipWithError("this CPU lacks the instruction set");
         return;
     }
-    constexpr std::size_t kKeys = 64;
-    detail::Rc4Key keys[kKeys] = {};
-    for (std::size_t k = 0; k < kKeys; ++k)
-        for (std::size_t b = 0; b < detail::kRc4EffectiveKeyBytes; ++b)
-            keys[k][b] = static_cast<std::uint8_t>(k * 31 + b * 7 + 1);
-    detail::Rc4State states[kKeys];
+    std::vector<detail::Rc4Key> keys = scheduleKeys();
+    std::vector<detail::Rc4State> states(kScheduleKeys);
     detail::Rc4Scheduler scheduler(isa);
     for (auto _ : state) {
-        scheduler.schedule(keys, kKeys, states);
+        scheduler.schedule(keys.data(), kScheduleKeys, states.data());
         benchmark::ClobberMemory();
         keys[0][0]++;
     }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kKeys));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kScheduleKeys));
+}
+
+// The portable schedule with its x86-64 steps (native) or their C++ twin.
+void Rc4ScheduleSteps(benchmark::State& state, detail::ScheduleSteps steps) {
+    std::vector<detail::Rc4Key> keys = scheduleKeys();
+    std::vector<detail::Rc4State> states(kScheduleKeys);
+    for (auto _ : state) {
+        detail::ScheduleRc4Keys(keys.data(), kScheduleKeys, states.data(), steps);
+        benchmark::ClobberMemory();
+        keys[0][0]++;
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kScheduleKeys));
 }
 
 void KeyStream64(benchmark::State& state) {
@@ -244,6 +262,8 @@ void registerAll() {
     benchmark::RegisterBenchmark("Kernel/md5/avx512", Md5Kernel, detail::Md5LanesIsa::Avx512);
     benchmark::RegisterBenchmark("Kernel/rc4_schedule/portable", Rc4Schedule, detail::Rc4ScheduleIsa::Portable);
     benchmark::RegisterBenchmark("Kernel/rc4_schedule/avx512", Rc4Schedule, detail::Rc4ScheduleIsa::Avx512);
+    benchmark::RegisterBenchmark("Kernel/rc4_schedule_steps/native", Rc4ScheduleSteps, detail::ScheduleSteps::Native);
+    benchmark::RegisterBenchmark("Kernel/rc4_schedule_steps/cxx", Rc4ScheduleSteps, detail::ScheduleSteps::Portable);
     benchmark::RegisterBenchmark("Kernel/keystream_64", KeyStream64);
     for (std::size_t length : kLengths) {
         const auto n = static_cast<std::int64_t>(length);

@@ -1,5 +1,6 @@
-// The search kernels against nettle: multi-lane MD5 of key texts, the RC4 key
-// schedule for derived keys, the early-exit key stream, the decimal counter.
+// The search kernels against nettle: multi-lane MD5 of key texts and the keys
+// derived from them, the RC4 key schedule for derived keys, the early-exit key
+// stream, the decimal counter.
 #include <gtest/gtest.h>
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
@@ -100,18 +101,28 @@ TEST_P(Md5Kernel, KeyTextDigestsMatchNettleAcrossBlockBoundaries) {
         for (std::uint32_t first : counters) {
             DecimalCounter counter(first);
             lanes.setDigitCount(counter.size());
-            std::vector<std::string> texts;
-            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                // Same digit count in every lane; counters past the digit
-                // step would change it, so they repeat the first.
-                DecimalCounter own(first + static_cast<std::uint32_t>(lane));
-                if (own.size() != counter.size()) own.set(first);
-                lanes.setLane(lane, own.digits());
-                texts.push_back(password + std::string(own.digits(), own.size()));
+            // The lanes written again with later counters: of the same
+            // hundred (only the last two digits written) or not.
+            for (std::uint32_t offset : {0u, 16u, 50u}) {
+                std::vector<std::string> texts;
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                    // Same digit count in every lane; counters past the digit
+                    // step would change it, so they repeat the first.
+                    std::uint32_t value = first + offset + static_cast<std::uint32_t>(lane);
+                    DecimalCounter own(value);
+                    if (own.size() != counter.size()) own.set(value = first);
+                    lanes.setLane(lane, own.digits(), value);
+                    texts.push_back(password + std::string(own.digits(), own.size()));
+                }
+                lanes.hash(Md5LanesFor(isa));
+                Rc4Key keys[kMd5Lanes];
+                lanes.deriveKeys(keys, kMd5Lanes);
+                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
+                    const Md5Digest expected = nettleMd5(texts[lane]);
+                    ASSERT_EQ(lanes.digest(lane), expected) << "length " << length << " text " << texts[lane];
+                    ASSERT_EQ(keys[lane], DeriveRc4Key(expected)) << "length " << length << " text " << texts[lane];
+                }
             }
-            lanes.hash(Md5LanesFor(isa));
-            for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
-                ASSERT_EQ(lanes.digest(lane), nettleMd5(texts[lane])) << "length " << length << " text lane " << lane;
         }
     }
 }
@@ -137,11 +148,12 @@ TEST(SearchKernels, CompressionOfWholeBlocksMatchesNettle) {
 }
 
 // Derived keys have 11 zero bytes; the schedules read only the first five.
-// Counts of 1 to 70 cover whole interleaved groups and whole AVX-512 runs,
-// with every remainder; the first keys are all zero and all 0xFF.
-TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+// Schedules keys of every count from 1 to 70 (whole interleaved groups and
+// whole AVX-512 runs, with every remainder; the first keys all zero and all
+// 0xFF) and checks each state's key stream against nettle.
+template <typename Schedule>
+void expectSchedulesMatchNettle(Schedule schedule) {
     std::mt19937 rng(3);
-    Rc4Scheduler scheduler(GetParam());
     for (std::size_t count = 1; count <= 70; ++count) {
         std::vector<Rc4Key> keys;
         for (std::size_t k = 0; k < count; ++k) {
@@ -152,13 +164,29 @@ TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
             keys.push_back(DeriveRc4Key(digest));
         }
         std::vector<Rc4State> states(count);
-        scheduler.schedule(keys.data(), count, states.data());
+        schedule(keys.data(), count, states.data());
         for (std::size_t k = 0; k < count; ++k) {
             std::uint8_t stream[300];
             KeyStream(states[k], stream, sizeof stream);
             const auto expected = nettleKeyStream(keys[k], sizeof stream);
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), stream)) << "count " << count << " key " << k;
         }
+    }
+}
+
+TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
+    Rc4Scheduler scheduler(GetParam());
+    expectSchedulesMatchNettle(
+        [&](const Rc4Key* keys, std::size_t count, Rc4State* states) { scheduler.schedule(keys, count, states); });
+}
+
+// The portable schedule's x86-64 steps and their C++ twin.
+TEST(SearchKernels, ScalarScheduleStepsMatchNettle) {
+    for (ScheduleSteps steps : {ScheduleSteps::Native, ScheduleSteps::Portable}) {
+        SCOPED_TRACE(steps == ScheduleSteps::Native ? "native steps" : "portable steps");
+        expectSchedulesMatchNettle([&](const Rc4Key* keys, std::size_t count, Rc4State* states) {
+            ScheduleRc4Keys(keys, count, states, steps);
+        });
     }
 }
 

@@ -3,11 +3,12 @@
 //
 // Map of this library (each file tested against nettle or the straight search):
 //   key_text_lanes     batches of key texts: the password's whole MD5 blocks
-//                      hashed once, only the counter's digits written per try
-//                      (decimal_counter.h advances them in place)
+//                      hashed once, only the counter's changed digits written
+//                      per try (decimal_counter.h advances them in place), the
+//                      keys taken straight from the MD5 state
 //   md5_lanes          MD5 of 16 key texts at once (portable; x86/ AVX2, AVX-512)
 //   rc4_search_kernel  RC4 key schedules of many derived keys at once
-//                      (interleaved C++; x86/ AVX-512)
+//                      (interleaved x86-64 steps and a C++ twin; x86/ AVX-512)
 //   key_stream_check   key streams run three side by side, each stopped at its
 //                      first forbidden byte (x86-64 steps and a C++ twin)
 //   search_engine      threads claim blocks of counters; a passing counter is

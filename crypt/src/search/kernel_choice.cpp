@@ -51,18 +51,18 @@ public:
     double nanosecondsPerKey(SearchKernels kernels) {
         Rc4Scheduler scheduler(kernels.schedule);
         const Md5LanesKernel md5 = Md5LanesFor(kernels.md5);
-        DecimalCounter counter(100'000);
+        constexpr std::uint32_t kFirst = 100'000;
+        DecimalCounter counter(kFirst);
         keyTexts_.setDigitCount(counter.size());
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t first = 0; first < kTimedKeys; first += kBatchKeys) {
             for (std::size_t base = 0; base < kBatchKeys; base += kMd5Lanes) {
                 for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                    keyTexts_.setLane(lane, counter.digits());
+                    keyTexts_.setLane(lane, counter.digits(), static_cast<std::uint32_t>(kFirst + first + base + lane));
                     counter.increment();
                 }
                 keyTexts_.hash(md5);
-                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane)
-                    keys_[base + lane] = DeriveRc4Key(keyTexts_.digest(lane));
+                keyTexts_.deriveKeys(keys_ + base, kMd5Lanes);
             }
             scheduler.schedule(keys_, kBatchKeys, states_);
         }

@@ -1,6 +1,7 @@
 #include "key_stream_check.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "counter_search.h"
@@ -38,12 +39,17 @@ struct StreamCursor {
     std::uint8_t* s;
     std::uint64_t j;
     std::uint64_t m;
-    std::size_t index;  // which state
 };
 
-StreamCursor startCursor(Rc4State* states, std::size_t index) noexcept {
-    return {states[index].s, 0, 0, index};
+StreamCursor startCursor(std::uint8_t* state) noexcept {
+    return {state, 0, 0};
 }
+
+// The states still to start, back to back: [next, end).
+struct PendingStates {
+    std::uint8_t* next;
+    const std::uint8_t* end;
+};
 
 // A stream stopped at a value of cipher byte XOR data: past the end when it
 // is above 255, otherwise at a forbidden byte.
@@ -66,12 +72,22 @@ struct PortableSteps {
         return table[value] ? value : kRunning;
     }
 
+    // A stream stopped at a forbidden byte takes up the next pending state;
+    // true when there was one.
+    static bool restart(StreamCursor& c, std::uint64_t stopValue, PendingStates& pending) noexcept {
+        if (passed(stopValue) || pending.next == pending.end) return false;
+        c = startCursor(pending.next);
+        pending.next += sizeof(Rc4State);
+        return true;
+    }
+
     static unsigned runThreeUntilOneStops(StreamCursor& x, StreamCursor& y, StreamCursor& z,
-                                          const std::uint16_t* values, std::uint64_t& stopValue) noexcept {
+                                          const std::uint16_t* values, PendingStates& pending,
+                                          std::uint64_t& stopValue) noexcept {
         for (;;) {
-            if ((stopValue = step(x, values)) != kRunning) return 0;
-            if ((stopValue = step(y, values)) != kRunning) return 1;
-            if ((stopValue = step(z, values)) != kRunning) return 2;
+            if ((stopValue = step(x, values)) != kRunning && !restart(x, stopValue, pending)) return 0;
+            if ((stopValue = step(y, values)) != kRunning && !restart(y, stopValue, pending)) return 1;
+            if ((stopValue = step(z, values)) != kRunning && !restart(z, stopValue, pending)) return 2;
         }
     }
 
@@ -105,30 +121,50 @@ struct PortableSteps {
     "cmpb $0, -512(%[values],%q[a])\n\t"           \
     "jne " EXIT "\n\t"
 
+// A stream stopped at EXIT: unless it passed (a value above 255) or no state
+// is pending, it takes up the next state and the loop goes on, without
+// leaving the steps.
+#define QUENDAVIR_STREAM_RESTART(S, J, M, EXIT, WHICH)  \
+    EXIT ":\n\t"                                       \
+    "movl $" WHICH ", %k[i]\n\t"                       \
+    "cmpl $0x100, %k[a]\n\t"                           \
+    "jae 9f\n\t"                                       \
+    "movq (%[pending]), %q[b]\n\t"                     \
+    "cmpq 8(%[pending]), %q[b]\n\t"                    \
+    "jae 9f\n\t"                                       \
+    "movq %q[b], %[" S "]\n\t"                         \
+    "addq $256, (%[pending])\n\t"                      \
+    "xorl %k[" J "], %k[" J "]\n\t"                    \
+    "xorl %k[" M "], %k[" M "]\n\t"                    \
+    "jmp 1b\n"
+
 struct X86Steps {
-    // Runs three streams side by side until one stops; returns which, and the
-    // value it stopped at in `stopValue`. Each stream's step waits on its own
-    // previous one through memory, so three keep the core busy where one
-    // leaves it idle most of the time; a fourth would need more registers
-    // than there are.
+    // Runs three streams side by side; a stream stopped at a forbidden byte
+    // takes up the next pending state. Returns which stream stopped with a
+    // pass or with no state left to take up, and the value it stopped at in
+    // `stopValue`. Each stream's step waits on its own previous one through
+    // memory, so three keep the core busy where one leaves it idle most of
+    // the time; a fourth would need more registers than there are.
     static unsigned runThreeUntilOneStops(StreamCursor& x, StreamCursor& y, StreamCursor& z,
-                                          const std::uint16_t* values, std::uint64_t& stopValue) noexcept {
+                                          const std::uint16_t* values, PendingStates& pending,
+                                          std::uint64_t& stopValue) noexcept {
         std::uint64_t i;
         std::uint64_t a;
         std::uint64_t b;
+        static_assert(offsetof(PendingStates, next) == 0 && offsetof(PendingStates, end) == 8);
         asm volatile(
             "1:\n\t"
             QUENDAVIR_STREAM_STEP("s0", "j0", "m0", "2f")
             QUENDAVIR_STREAM_STEP("s1", "j1", "m1", "3f")
             QUENDAVIR_STREAM_STEP("s2", "j2", "m2", "4f")
             "jmp 1b\n"
-            "2:\n\tmovl $0, %k[i]\n\tjmp 5f\n"
-            "3:\n\tmovl $1, %k[i]\n\tjmp 5f\n"
-            "4:\n\tmovl $2, %k[i]\n"
-            "5:\n"
+            QUENDAVIR_STREAM_RESTART("s0", "j0", "m0", "2", "0")
+            QUENDAVIR_STREAM_RESTART("s1", "j1", "m1", "3", "1")
+            QUENDAVIR_STREAM_RESTART("s2", "j2", "m2", "4", "2")
+            "9:\n"
             : [i] "=&r"(i), [a] "=&r"(a), [b] "=&r"(b), [j0] "+&r"(x.j), [m0] "+&r"(x.m), [j1] "+&r"(y.j),
-              [m1] "+&r"(y.m), [j2] "+&r"(z.j), [m2] "+&r"(z.m)
-            : [s0] "r"(x.s), [s1] "r"(y.s), [s2] "r"(z.s), [values] "r"(values)
+              [m1] "+&r"(y.m), [j2] "+&r"(z.j), [m2] "+&r"(z.m), [s0] "+&r"(x.s), [s1] "+&r"(y.s), [s2] "+&r"(z.s)
+            : [values] "r"(values), [pending] "r"(&pending)
             : "memory", "cc");
         stopValue = a;
         return static_cast<unsigned>(i);
@@ -151,23 +187,27 @@ struct X86Steps {
 };
 
 #undef QUENDAVIR_STREAM_STEP
+#undef QUENDAVIR_STREAM_RESTART
 
 #endif
 
 template <typename Steps>
 bool keyStreamPasses(Rc4State& state, const StreamCheckData& data) noexcept {
-    StreamCursor cursor = startCursor(&state, 0);
+    StreamCursor cursor = startCursor(state.s);
     return passed(Steps::runUntilStop(cursor, data.values()));
 }
 
 template <typename Steps>
 std::size_t firstPassingKeyStream(Rc4State* states, std::size_t count, const StreamCheckData& data) noexcept {
     const std::uint16_t* values = data.values();
+    auto* first = reinterpret_cast<std::uint8_t*>(states);
+    auto indexOf = [&](const StreamCursor& c) { return static_cast<std::size_t>(c.s - first) / sizeof(Rc4State); };
     std::size_t best = count;
-    std::size_t next = 0;
+    PendingStates pending{first, first + count * sizeof(Rc4State)};
     StreamCursor cursors[3];
     std::size_t running = 0;
-    while (running < 3 && next < count) cursors[running++] = startCursor(states, next++);
+    for (; running < 3 && pending.next != pending.end; ++running, pending.next += sizeof(Rc4State))
+        cursors[running] = startCursor(pending.next);
 
     // While three run, a stopped stream makes way for the next state. Once a
     // stream passes, only states before it still matter.
@@ -175,12 +215,16 @@ std::size_t firstPassingKeyStream(Rc4State* states, std::size_t count, const Str
         for (;;) {
             std::uint64_t stopValue = 0;
             const unsigned stopped =
-                Steps::runThreeUntilOneStops(cursors[0], cursors[1], cursors[2], values, stopValue);
+                Steps::runThreeUntilOneStops(cursors[0], cursors[1], cursors[2], values, pending, stopValue);
             StreamCursor& cursor = cursors[stopped];
-            if (passed(stopValue)) best = std::min(best, cursor.index);
-            if (next < std::min(count, best)) {
-                cursor = startCursor(states, next++);
-                continue;
+            if (passed(stopValue)) {
+                best = std::min(best, indexOf(cursor));
+                pending.end = std::min<const std::uint8_t*>(pending.end, first + best * sizeof(Rc4State));
+                if (pending.next < pending.end) {
+                    cursor = startCursor(pending.next);
+                    pending.next += sizeof(Rc4State);
+                    continue;
+                }
             }
             // This slot is done; the other two finish alone.
             std::swap(cursor, cursors[2]);
@@ -189,8 +233,8 @@ std::size_t firstPassingKeyStream(Rc4State* states, std::size_t count, const Str
         }
     }
     for (std::size_t k = 0; k < running; ++k) {
-        if (cursors[k].index >= best) continue;
-        if (passed(Steps::runUntilStop(cursors[k], values))) best = std::min(best, cursors[k].index);
+        if (indexOf(cursors[k]) >= best) continue;
+        if (passed(Steps::runUntilStop(cursors[k], values))) best = std::min(best, indexOf(cursors[k]));
     }
     return best;
 }
