@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <quendavir/crypt.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +55,7 @@ void AtomicFile::fail(int error) const {
 void AtomicFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t wrote = ::write(fd_, bytes.data(), bytes.size());
-        if (wrote < 0 && errno == EINTR) throw Cancelled();
+        if (wrote < 0 && errno == EINTR) throw SearchCancelled();
         if (wrote < 0) fail(errno);
         bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }

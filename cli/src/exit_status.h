@@ -32,10 +32,4 @@ private:
     ExitStatus status_;
 };
 
-// The user stopped the run (a signal arrived while waiting for input).
-class Cancelled : public std::runtime_error {
-public:
-    Cancelled() : std::runtime_error("cancelled") {}
-};
-
 }  // namespace quendavir::cli

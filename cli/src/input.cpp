@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <quendavir/crypt.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -14,7 +16,7 @@ namespace quendavir::cli {
 namespace {
 
 [[noreturn]] void readFailure(const std::string& what, int error) {
-    if (error == EINTR) throw Cancelled();
+    if (error == EINTR) throw SearchCancelled();
     throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + std::strerror(error));
 }
 

@@ -1,6 +1,6 @@
 // Reading the text and the password from files, streams and descriptors.
 // Failures throw Failure(ExitStatus::InputOutput) naming what could not be read;
-// a read interrupted by a signal throws Cancelled.
+// a read interrupted by a signal throws SearchCancelled.
 #pragma once
 
 #include <istream>

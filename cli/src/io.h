@@ -24,7 +24,7 @@ struct Io {
     std::function<std::optional<std::string>(const std::string& name)> environment{};
     // Asks for a password without echo and returns what was typed (UTF-8,
     // without the line break). Empty when there is no terminal to ask on.
-    // Throws Failure or Cancelled.
+    // Throws Failure or SearchCancelled.
     std::function<std::string(const std::string& prompt)> askPassword{};
     // A stop request cancels the run (exit status 130).
     std::stop_token stop{};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "exit_status.h"
 
@@ -30,40 +32,90 @@ int parseCodePage(const std::string& value) {
     return *number;
 }
 
-class ArgumentReader {
-public:
-    explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
-    bool done() const { return next_ >= args_.size(); }
-    const std::string& take() { return args_[next_++]; }
-    // The value of an option given as "--name VALUE" or "--name=VALUE".
-    std::string value(const std::string& option, const std::optional<std::string>& inlineValue) {
-        if (inlineValue) return *inlineValue;
-        if (done()) usageError(option + " needs a value");
-        return take();
-    }
+void setPassword(Options& options, const std::string& name, PasswordSource source) {
+    if (!std::holds_alternative<PasswordFromTerminal>(options.password))
+        usageError(name + ": give only one password source");
+    options.password = std::move(source);
+}
 
-private:
-    const std::vector<std::string>& args_;
-    std::size_t next_ = 0;
+template <typename Source>
+void setPasswordFrom(Options& options, const std::string& name, const std::string& value) {
+    setPassword(options, name, Source{value});
+}
+
+// One option of the command line, and what it sets.
+struct Option {
+    std::string_view shortName{};  // "-o"; empty when the option has none
+    std::string_view longName;
+    bool takesValue = false;
+    // The usage error for a second use, told before its value is read; empty
+    // when a second use is no error of its own (the setter may still refuse it).
+    std::string_view repeated{};
+    // `name` is the name as given, for the messages; `value` is empty for an
+    // option that takes none.
+    void (*set)(Options& options, const std::string& name, const std::string& value);
 };
+
+// A value comes as "--name VALUE" or "--name=VALUE", and after a short name
+// also as "-nVALUE".
+constexpr Option kOptions[] = {
+    {.shortName = "-h",
+     .longName = "--help",
+     .set = [](Options& o, const std::string&, const std::string&) { o.help = true; }},
+    {.shortName = "-V",
+     .longName = "--version",
+     .set = [](Options& o, const std::string&, const std::string&) { o.version = true; }},
+    {.longName = "--crlf", .set = [](Options& o, const std::string&, const std::string&) { o.crlf = true; }},
+    {.shortName = "-o",
+     .longName = "--output",
+     .takesValue = true,
+     .repeated = "give -o only once",
+     .set =
+         [](Options& o, const std::string& name, const std::string& value) {
+             if (value.empty()) usageError(name + " needs a file name");
+             o.output = value;
+         }},
+    {.longName = "--codepage",
+     .takesValue = true,
+     .set = [](Options& o, const std::string&, const std::string& value) { o.codePage = parseCodePage(value); }},
+    {.longName = "--password-file", .takesValue = true, .set = setPasswordFrom<PasswordFromFile>},
+    {.longName = "--password-env", .takesValue = true, .set = setPasswordFrom<PasswordFromEnvironment>},
+    {.longName = "--password-fd",
+     .takesValue = true,
+     .set =
+         [](Options& o, const std::string& name, const std::string& value) {
+             const int fd = parseInteger(name, value);
+             if (fd < 0) usageError("--password-fd needs a file descriptor number of 0 or more");
+             setPassword(o, name, PasswordFromDescriptor{fd});
+         }},
+};
+
+const Option* findOption(std::string_view name) {
+    for (const Option& option : kOptions)
+        if (name == option.longName || (!option.shortName.empty() && name == option.shortName)) return &option;
+    return nullptr;
+}
+
+// Splits "--name=VALUE", and "-nVALUE" of a short option that takes a value,
+// into the name and the value.
+std::pair<std::string, std::optional<std::string>> splitInlineValue(const std::string& arg) {
+    if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos)
+        return {arg.substr(0, equals), arg.substr(equals + 1)};
+    if (arg.size() > 2 && arg[1] != '-')
+        if (const Option* option = findOption(arg.substr(0, 2)); option && option->takesValue)
+            return {arg.substr(0, 2), arg.substr(2)};
+    return {arg, std::nullopt};
+}
 
 }  // namespace
 
 Options ParseArguments(const std::vector<std::string>& args) {
     Options options;
-    std::optional<Command> command;
     std::vector<std::string> operands;
-    bool passwordGiven = false;
-    auto setPassword = [&](const std::string& option, PasswordSource source) {
-        if (passwordGiven) usageError(option + ": give only one password source");
-        passwordGiven = true;
-        options.password = std::move(source);
-    };
-
-    ArgumentReader reader(args);
+    std::vector<const Option*> used;  // for Option::repeated
     bool optionsEnded = false;
-    while (!reader.done()) {
-        const std::string& arg = reader.take();
+    for (std::size_t next = 0; next < args.size();) {
+        const std::string& arg = args[next++];
         if (optionsEnded || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             operands.push_back(arg);
             continue;
@@ -72,53 +124,33 @@ Options ParseArguments(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (const auto equals = arg.find('='); arg.starts_with("--") && equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            inlineValue = arg.substr(equals + 1);
-        } else if (arg.starts_with("-o") && arg.size() > 2) {
-            name = "-o";
-            inlineValue = arg.substr(2);
+        const auto [name, inlineValue] = splitInlineValue(arg);
+        const Option* option = findOption(name);
+        if (inlineValue && !(option && option->takesValue)) usageError(name + " takes no value");
+        if (!option) usageError("unknown option '" + arg + "'");
+        if (!option->repeated.empty() && std::find(used.begin(), used.end(), option) != used.end())
+            usageError(std::string(option->repeated));
+        used.push_back(option);
+        std::string value;
+        if (option->takesValue) {
+            if (inlineValue)
+                value = *inlineValue;
+            else if (next < args.size())
+                value = args[next++];
+            else
+                usageError(name + " needs a value");
         }
-        const bool takesValue = name == "-o" || name == "--output" || name == "--password-file" ||
-                                name == "--password-env" || name == "--password-fd" || name == "--codepage";
-        if (inlineValue && !takesValue) usageError(name + " takes no value");
-
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-        } else if (name == "-V" || name == "--version") {
-            options.version = true;
-        } else if (name == "--crlf") {
-            options.crlf = true;
-        } else if (name == "-o" || name == "--output") {
-            if (options.output) usageError("give -o only once");
-            options.output = reader.value(name, inlineValue);
-            if (options.output->empty()) usageError(name + " needs a file name");
-        } else if (name == "--codepage") {
-            options.codePage = parseCodePage(reader.value(name, inlineValue));
-        } else if (name == "--password-file") {
-            setPassword(name, PasswordFromFile{reader.value(name, inlineValue)});
-        } else if (name == "--password-env") {
-            setPassword(name, PasswordFromEnvironment{reader.value(name, inlineValue)});
-        } else if (name == "--password-fd") {
-            const int fd = parseInteger(name, reader.value(name, inlineValue));
-            if (fd < 0) usageError("--password-fd needs a file descriptor number of 0 or more");
-            setPassword(name, PasswordFromDescriptor{fd});
-        } else {
-            usageError("unknown option '" + arg + "'");
-        }
+        option->set(options, name, value);
     }
     if (options.help || options.version) return options;
 
     if (operands.empty()) usageError("say what to do: encode or decode");
     if (operands[0] == "encode")
-        command = Command::Encode;
+        options.command = Command::Encode;
     else if (operands[0] == "decode")
-        command = Command::Decode;
+        options.command = Command::Decode;
     else
         usageError("unknown command '" + operands[0] + "'; use encode or decode");
-    options.command = *command;
     if (operands.size() > 2) usageError("give at most one input FILE");
     if (operands.size() == 2 && operands[1] != "-") options.input = operands[1];
 

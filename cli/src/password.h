@@ -18,7 +18,7 @@ inline constexpr std::size_t kMaxPasswordCharacters = 30;
 std::size_t CountCharacters(std::u16string_view text) noexcept;
 
 // Reads, converts and checks the password. Asks twice on the terminal when
-// encoding. Throws Failure or Cancelled.
+// encoding. Throws Failure or SearchCancelled.
 std::u16string ObtainPassword(const PasswordSource& source, Command command, const Io& io);
 
 }  // namespace quendavir::cli

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "atomic_file.h"
+#include "exit_for.h"
 #include "exit_status.h"
 #include "help.h"
 #include "input.h"
@@ -19,20 +19,6 @@ namespace quendavir::cli {
 namespace {
 
 constexpr const char* kPrefix = "quendavir-cli: ";
-
-// The provider context for the conversion, released on every way out; a
-// context that cannot be had is an error, never a bare header.
-class CspSession {
-public:
-    CspSession() {
-        if (!session_.connected())
-            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
-                                                       ": check that this folder can be created and written");
-    }
-
-private:
-    ProviderSession session_;
-};
 
 // A progress line on a terminal's standard error, shown only once a search has
 // run long enough for the user to wonder, and ended with a line break.
@@ -61,7 +47,7 @@ private:
 };
 
 void checkStop(const Io& io) {
-    if (io.stop.stop_requested()) throw Cancelled();
+    if (io.stop.stop_requested()) throw SearchCancelled();
 }
 
 std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
@@ -134,7 +120,12 @@ int encodeOrDecode(const Options& options, Io& io) {
 
     std::u16string result;
     {
-        CspSession session;
+        // The provider context for the conversion, released on every way out;
+        // a context that cannot be had is an error, never a bare header.
+        const ProviderSession session;
+        if (!session.connected())
+            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
+                                                       ": check that this folder can be created and written");
         result = convert(options, input, password, io);
     }
     const bool hasControls = HasControlCharacters(result);
@@ -162,11 +153,11 @@ int encodeOrDecode(const Options& options, Io& io) {
     return static_cast<int>(ExitStatus::Success);
 }
 
-int fail(Io& io, ExitStatus status, const std::string& message) {
-    io.err << kPrefix << message << '\n';
-    if (status == ExitStatus::Usage) io.err << "Try 'quendavir-cli --help' for the options.\n";
+int report(Io& io, const Exit& exit) {
+    io.err << kPrefix << exit.message << '\n';
+    if (exit.status == ExitStatus::Usage) io.err << "Try 'quendavir-cli --help' for the options.\n";
     io.err.flush();
-    return static_cast<int>(status);
+    return static_cast<int>(exit.status);
 }
 
 }  // namespace
@@ -179,24 +170,8 @@ int run(const std::vector<std::string>& args, Io& io) {
             return static_cast<int>(io.out ? ExitStatus::Success : ExitStatus::InputOutput);
         }
         return encodeOrDecode(options, io);
-    } catch (const Failure& e) {
-        // A read that a signal broke off shows up as an input error.
-        if (io.stop.stop_requested()) return fail(io, ExitStatus::Cancelled, "cancelled");
-        return fail(io, e.status(), e.what());
-    } catch (const Cancelled&) {
-        return fail(io, ExitStatus::Cancelled, "cancelled");
-    } catch (const SearchCancelled&) {
-        return fail(io, ExitStatus::Cancelled, "cancelled");
-    } catch (const UnknownCodePageError& e) {
-        return fail(io, ExitStatus::Usage, e.what());
-    } catch (const Error& e) {
-        // TextTooShortError, CipherError and the rest of the library's: the
-        // text cannot be converted, and the message says why.
-        return fail(io, ExitStatus::CannotConvert, e.what());
-    } catch (const std::bad_alloc&) {
-        return fail(io, ExitStatus::InputOutput, "out of memory");
-    } catch (const std::exception& e) {
-        return fail(io, ExitStatus::InputOutput, e.what());
+    } catch (...) {
+        return report(io, ExitFor(std::current_exception(), io.stop.stop_requested()));
     }
 }
 

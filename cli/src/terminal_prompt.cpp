@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <quendavir/crypt.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -30,7 +32,7 @@ public:
         std::size_t done = 0;
         while (done < text.size()) {
             const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
-            if (wrote < 0 && errno == EINTR) throw Cancelled();
+            if (wrote < 0 && errno == EINTR) throw SearchCancelled();
             if (wrote < 0) throw Failure(ExitStatus::InputOutput, "cannot write to the terminal");
             done += static_cast<std::size_t>(wrote);
         }
@@ -80,12 +82,10 @@ std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& s
         terminal.write(prompt);
         for (char byte;;) {
             const int waited = WaitReadable(terminal.fd(), stop);
-            if (waited == EINTR) throw Cancelled();
+            if (waited == EINTR) throw SearchCancelled();
             if (waited != 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
             const ssize_t got = ::read(terminal.fd(), &byte, 1);
-            if (got < 0 && errno == EINTR) {
-                throw Cancelled();
-            }
+            if (got < 0 && errno == EINTR) throw SearchCancelled();
             if (got < 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
             if (got == 0 || byte == '\n') break;
             line += byte;

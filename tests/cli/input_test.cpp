@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <quendavir/crypt.h>
 
 #include <istream>
 #include <thread>
@@ -60,8 +61,8 @@ TEST(DescriptorInput, StopRequestEndsAWaitingRead) {
     });
     DescriptorInputBuffer buffer(fds[0], source.get_token());
     std::istream in(&buffer);
-    EXPECT_THROW(ReadStream(in, "standard input"), Cancelled);
-    EXPECT_THROW(ReadFirstLine(fds[0], "the password", source.get_token()), Cancelled);
+    EXPECT_THROW(ReadStream(in, "standard input"), SearchCancelled);
+    EXPECT_THROW(ReadFirstLine(fds[0], "the password", source.get_token()), SearchCancelled);
     ::close(fds[0]);
     ::close(fds[1]);
 }

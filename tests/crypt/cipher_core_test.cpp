@@ -35,12 +35,9 @@ TEST(CipherCore, WithoutContextReportsAndGivesEmptyText) {
     std::vector<std::string> messages;
     SetErrorSink([&](std::string_view m) { messages.emplace_back(m); });
     EXPECT_EQ(EncryptDecrypt(u"data", u"key", true), u"");
-    // Replacing a sink hands back the one replaced, so a caller can forward to it and restore it.
-    const auto replaced = SetErrorSink({});
-    ASSERT_TRUE(replaced);
-    replaced("forwarded");
-    EXPECT_EQ(messages, (std::vector<std::string>{"Not connected to CSP", "forwarded"}));
-    EXPECT_FALSE(SetErrorSink({})) << "the default sink is the empty function";
+    SetErrorSink({});
+    EXPECT_EQ(EncryptDecrypt(u"data", u"key", true), u"") << "the default sink takes over again";
+    EXPECT_EQ(messages, (std::vector<std::string>{"Not connected to CSP"}));
 }
 
 // Makes one provider operation fail for the lifetime of the object.

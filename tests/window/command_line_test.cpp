@@ -1,11 +1,21 @@
 // The program's options: --codepage, usage errors, --help.
 #include "command_line.h"
-#include "window_tests.h"
+#include "window_test_main.h"
 
 #include <QProcess>
 #include <QTest>
 
 namespace quendavir::testing {
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data();
+    void parse();
+    void unknownCodePageIsUsageError();
+    void helpNamesFallback();
+};
+
 namespace {
 
 const QStringList kSupported = {"874", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257", "1258"};
@@ -80,3 +90,7 @@ void CommandLineTest::helpNamesFallback() {
 }
 
 }  // namespace quendavir::testing
+
+QUENDAVIR_WINDOW_TEST_MAIN(quendavir::testing::CommandLineTest)
+
+#include "command_line_test.moc"

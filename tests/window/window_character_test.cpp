@@ -2,13 +2,21 @@
 // paste into the upper box, and decoding.
 #include "test_support.h"
 #include "window_test_support.h"
-#include "window_tests.h"
+#include "window_test_main.h"
 
 #include <QClipboard>
 
 #include <set>
 
 namespace quendavir::testing {
+
+class WindowCharacterTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyCharacterSurvivesCopyAndPaste();
+    void copyKeepsLineBreaksAndSpaces();
+};
+
 namespace {
 
 bool isForbidden(unsigned byte) {
@@ -101,3 +109,7 @@ void WindowCharacterTest::copyKeepsLineBreaksAndSpaces() {
 }
 
 }  // namespace quendavir::testing
+
+QUENDAVIR_WINDOW_TEST_MAIN(quendavir::testing::WindowCharacterTest)
+
+#include "window_character_test.moc"

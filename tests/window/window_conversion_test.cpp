@@ -2,9 +2,27 @@
 // wrong-password hint, against the known-answer vectors.
 #include "test_support.h"
 #include "window_test_support.h"
-#include "window_tests.h"
+#include "window_test_main.h"
 
 namespace quendavir::testing {
+
+class WindowConversionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void encodingEmptyBoxGivesHeader();
+    void goTwiceGivesSameText();
+    void typedLineBreaksAreEncipheredAsCrLf();
+    void encode_data();
+    void encode();
+    void decode_data();
+    void decode();
+    void codePages_data();
+    void codePages();
+    void wrappedEncodedTextDecodes();
+    void wrongPasswordHint();
+};
+
 namespace {
 
 bool hasLoneLineBreak(const std::u16string& text) {
@@ -201,3 +219,7 @@ void WindowConversionTest::wrongPasswordHint() {
 }
 
 }  // namespace quendavir::testing
+
+QUENDAVIR_WINDOW_TEST_MAIN(quendavir::testing::WindowConversionTest)
+
+#include "window_conversion_test.moc"

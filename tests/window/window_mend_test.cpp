@@ -2,13 +2,24 @@
 // cancelled, and closing the window stops it.
 #include "test_support.h"
 #include "window_test_support.h"
-#include "window_tests.h"
+#include "window_test_main.h"
 
 #include <QProgressDialog>
 
 #include <fstream>
 
 namespace quendavir::testing {
+
+class WindowMendTest : public QObject {
+    Q_OBJECT
+private slots:
+    void failedConnectionIsReported();
+    void refusedTextIsReported_data();
+    void refusedTextIsReported();
+    void cancelLeavesWindowUsable();
+    void closingStopsSearch();
+};
+
 namespace {
 
 // A text that no counter passes: its search runs until it is stopped.
@@ -130,3 +141,7 @@ void WindowMendTest::closingStopsSearch() {
 }
 
 }  // namespace quendavir::testing
+
+QUENDAVIR_WINDOW_TEST_MAIN(quendavir::testing::WindowMendTest)
+
+#include "window_mend_test.moc"

@@ -1,5 +1,5 @@
 // The window as it opens, its layout, and the controls that need no provider.
-#include "window_tests.h"
+#include "window_test_main.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -7,6 +7,21 @@
 #include "window_test_support.h"
 
 namespace quendavir::testing {
+
+class WindowStateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startState();
+    void windowFrame();
+    void layout_data();
+    void layout();
+    void textBoxes();
+    void tabOrder();
+    void switchingModes_data();
+    void switchingModes();
+    void accessKeys();
+    void passwordBox();
+};
 
 void WindowStateTest::startState() {
     WindowUnderTest w;
@@ -134,3 +149,7 @@ void WindowStateTest::passwordBox() {
 }
 
 }  // namespace quendavir::testing
+
+QUENDAVIR_WINDOW_TEST_MAIN(quendavir::testing::WindowStateTest)
+
+#include "window_state_test.moc"

@@ -24,7 +24,7 @@ struct ConversionOutcome {
     enum class Kind {
         Converted,     // text holds the result
         Cancelled,     // the search was stopped; nothing to show
-        NotConnected,  // no provider context; message holds the provider's words
+        NotConnected,  // no provider context; message is kConnectFailedMessage, in LF
         Failed,        // the library refused; message is the error's text
     };
     Kind kind = Kind::Failed;

@@ -233,6 +233,12 @@ std::string ToUtf8(std::u16string_view utf16);
 // Acquires the provider context on the key container "Quendavir", creating
 // the container on first use. True when a context is held afterwards.
 bool ConnectCSP();
+// What ConnectCSP hands to ReportError when it can neither create nor open
+// the key container, line breaks as CR LF; a caller that tells the user why
+// ConnectCSP failed shows this sentence.
+inline constexpr std::string_view kConnectFailedMessage =
+    "Error during CryptAcquireContext for a new key container.\r\n"
+    "A container with this name probably already exists.";
 // Releases the context if one is held.
 void DisconnectCSP();
 // True between a successful ConnectCSP and DisconnectCSP.
@@ -245,11 +251,8 @@ std::string KeyStoreFolder();
 // library; it never receives a password or a text. By default a message goes
 // to standard error only when the environment variable QUENDAVIR_TRACE is set.
 void ReportError(std::string_view message);
-// Replaces the sink (an empty function restores the default) and returns the
-// one it replaces, so a caller can forward to it and put it back.
-std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink);
-// The default sink: standard error, when QUENDAVIR_TRACE is set.
-void TraceError(std::string_view message);
+// Replaces the sink; an empty function restores the default.
+void SetErrorSink(std::function<void(std::string_view)> sink);
 
 // Holds the provider context for one conversion: ConnectCSP when made,
 // DisconnectCSP on every way out.

@@ -33,9 +33,7 @@ bool ConnectCSP() {
         return true;
     }
     DisconnectCSP();
-    ReportError(
-        "Error during CryptAcquireContext for a new key container.\r\n"
-        "A container with this name probably already exists.");
+    ReportError(kConnectFailedMessage);
     return false;
 }
 

@@ -12,24 +12,25 @@ namespace {
 std::mutex sinkMutex;
 std::function<void(std::string_view)> customSink;
 
-}  // namespace
-
-void TraceError(std::string_view message) {
+// The default sink: standard error, when QUENDAVIR_TRACE is set.
+void traceError(std::string_view message) {
     static const bool tracing = std::getenv("QUENDAVIR_TRACE") != nullptr;
     if (tracing) std::fprintf(stderr, "quendavir: %.*s\n", static_cast<int>(message.size()), message.data());
 }
+
+}  // namespace
 
 void ReportError(std::string_view message) {
     std::lock_guard lock(sinkMutex);
     if (customSink)
         customSink(message);
     else
-        TraceError(message);
+        traceError(message);
 }
 
-std::function<void(std::string_view)> SetErrorSink(std::function<void(std::string_view)> sink) {
+void SetErrorSink(std::function<void(std::string_view)> sink) {
     std::lock_guard lock(sinkMutex);
-    return std::exchange(customSink, std::move(sink));
+    customSink = std::move(sink);
 }
 
 }  // namespace quendavir

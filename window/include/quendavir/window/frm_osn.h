@@ -1,5 +1,9 @@
 // The program's one window: an upper box for the text, a password box, Encode
 // or Decode, Go, and a lower box for the result.
+// The legacy names (frmOsn, Option1_Click(int Index), intMode, capitalised
+// parameters such as Data) are kept because they are those of the legacy
+// program whose behaviour and encoded texts this one keeps, so a reader can
+// set the two side by side.
 #pragma once
 
 #include <QPointer>

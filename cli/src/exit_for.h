@@ -1,0 +1,22 @@
+// How a run that threw ends: the one place where an exception becomes the
+// tool's exit status and the sentence the user reads.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "exit_status.h"
+
+namespace quendavir::cli {
+
+struct Exit {
+    ExitStatus status;
+    std::string message;
+};
+
+// `stopRequested` says whether a stop was requested by the time the run ended:
+// a read that a signal broke off shows up as a Failure (an input error), yet
+// the user cancelled. An exception that is no std::exception is rethrown.
+Exit ExitFor(std::exception_ptr error, bool stopRequested);
+
+}  // namespace quendavir::cli
