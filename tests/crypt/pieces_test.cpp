@@ -145,6 +145,13 @@ TEST(Pieces, ASingleTextDecodesAsBefore) {
     // Nothing to decode is too short, as before; so is a stray line.
     for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"}) EXPECT_THROW(DecryptPieces(input, u"pw"), TextTooShortError);
     EXPECT_THROW(DecryptPieces(encoded + u"\n\nabc", u"pw"), TextTooShortError);
+    // A character outside the code page is placed in the whole text, transport characters dropped.
+    try {
+        DecryptPieces(u"ENCRYPT:abc\r\n\r\nENCRYPT:\u0436", u"pw");
+        ADD_FAILURE() << "no error";
+    } catch (const UnrepresentableCharacterError& e) {
+        EXPECT_EQ(e.position(), 20u);
+    }
 }
 
 TEST(Pieces, ShortTextIsOnePieceAsEncryptDataWrites) {

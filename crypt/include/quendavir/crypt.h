@@ -147,7 +147,9 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 // decoded alone by DecryptData, blank blocks are skipped, and the results
 // are joined. A single encoded text never holds an empty line, so it
 // decodes as before, wrapped or not. A text without any block is decoded
-// as it is (and refused as too short). Throws as DecryptData does.
+// as it is (and refused as too short). A character outside the code page is
+// named by its position in the text with CR, LF, TAB and NUL dropped. Throws
+// as DecryptData does.
 std::u16string DecryptPieces(std::u16string_view Data, std::u16string Password);
 
 // ---------------------------------------------- header and cipher core

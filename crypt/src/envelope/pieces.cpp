@@ -103,6 +103,10 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 
 std::u16string DecryptPieces(std::u16string_view Data, std::u16string Password) {
     const WipeOnExit wipePassword(Password);
+    // The blocks joined are the text with CR, LF, TAB and NUL dropped: a
+    // character outside the code page is named by its place in that text, as
+    // when it is decoded whole.
+    SystemCodePage().encode(DropTransportCharacters(Data), TextRole::Data);
     std::vector<std::u16string> blocks(1);
     std::size_t lineStart = 0;
     while (lineStart <= Data.size()) {
