@@ -59,7 +59,7 @@ TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
     // The search is under way once the temporary output file exists and the input is in.
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
     Outcome outcome{};
-    std::thread writer([&] { outcome = child.finish(std::string(5000, 'x'), std::chrono::seconds(20)); });
+    std::thread writer([&] { outcome = child.finish(kLongSearch, std::chrono::seconds(20)); });
     const auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Listing().empty() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_FALSE(Listing().empty()) << "the run never started its output";
