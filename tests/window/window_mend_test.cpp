@@ -22,8 +22,9 @@ private slots:
 
 namespace {
 
-// A text that no counter passes: its search runs until it is stopped.
-const QString kEndlessText(5000, u'a');
+// A text encoded in some 50 pieces, each a search of about a second: it runs
+// until it is stopped.
+const QString kEndlessText(50000, u'a');
 
 }  // namespace
 
