@@ -16,9 +16,13 @@ double countersLeft(std::uint64_t tried) noexcept {
 
 // 1234567 -> "1,234,567".
 std::string withSeparators(double value) {
-    std::string digits = std::to_string(static_cast<unsigned long long>(std::llround(value)));
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(static_cast<unsigned long long>(std::llround(value)));
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 std::string about(double value, const char* unit) {
