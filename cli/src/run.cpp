@@ -25,6 +25,7 @@ constexpr const char* kPrefix = "quendavir-cli: ";
 // this is refused before any search: the search would almost surely run
 // through every counter, some 20 seconds, and fail.
 constexpr double kRefuseBelowChance = 0.01;
+static_assert(kSearchLimit == 99'999'999, "the refusal names the limit");
 
 // A progress line on a terminal's standard error, shown only once a search has
 // run long enough for the user to wonder, and ended with a line break.
@@ -108,10 +109,9 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
     throw Failure(ExitStatus::CannotConvert,
                   "a text of " + std::to_string(length) + " characters fits one encoded text with a chance of " +
                       FormatChance(odds.log10Chance()) +
-                      " (one encoded text holds about 1,100 characters): the search would run through all " +
-                      std::to_string(kSearchLimit) + " counters and fail. Encode it with --pieces: it is split into "
-                      "pieces of at most " + std::to_string(kMaxPartLength) +
-                      " characters, each an encoded text that decodes alone");
+                      " (one encoded text holds about 1,100 characters): the search would run through all "
+                      "99,999,999 counters and fail. Encode it with --pieces: it is split into pieces of at most " +
+                      std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");
 }
 
 std::u16string convert(const Options& options, const std::u16string& input, const std::u16string& password,
