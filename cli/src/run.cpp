@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 #include "atomic_file.h"
@@ -25,7 +24,6 @@ constexpr const char* kPrefix = "quendavir-cli: ";
 // this is refused before any search: the search would almost surely run
 // through every counter, some 20 seconds, and fail.
 constexpr double kRefuseBelowChance = 0.01;
-static_assert(kSearchLimit == 99'999'999, "the refusal names the limit");
 
 // A progress line on a terminal's standard error, shown only once a search has
 // run long enough for the user to wonder, and ended with a line break.
@@ -49,7 +47,7 @@ public:
         std::string line = std::string("\r") + kPrefix + "searching";
         if (progress.pieces > 1)
             line += " piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces);
-        line += ": " + std::to_string(progress.tried) + " counters tried, chance " +
+        line += ": " + FormatCount(static_cast<double>(progress.tried)) + " counters tried, chance " +
                 FormatChance(progress.log10Chance) + ", " + FormatDuration(progress.expectedCountersLeft / rate) +
                 " left";
         const std::size_t length = line.size();
@@ -107,11 +105,13 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
         throw Failure(ExitStatus::CannotConvert, e.what());
     }
     throw Failure(ExitStatus::CannotConvert,
-                  "a text of " + std::to_string(length) + " characters fits one encoded text with a chance of " +
+                  "a text of " + FormatCount(static_cast<double>(length)) +
+                      " characters fits one encoded text with a chance of " +
                       FormatChance(odds.log10Chance()) +
-                      " (one encoded text holds about 1,100 characters): the search would run through all "
-                      "99,999,999 counters and fail. Encode it with --pieces: it is split into pieces of at most " +
-                      std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");
+                      " (one encoded text holds about 1,100 characters): the search would run through all " +
+                      FormatCount(kSearchLimit) + " counters and fail. Encode it with --pieces: it is split into "
+                      "pieces of at most " + std::to_string(kMaxPartLength) +
+                      " characters, each an encoded text that decodes alone");
 }
 
 std::u16string convert(const Options& options, const std::u16string& input, const std::u16string& password,

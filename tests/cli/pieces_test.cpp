@@ -33,14 +33,14 @@ TEST_F(CliTest, HopelessTextIsRefusedAtOnceWithAdvice) {
     const Outcome outcome = Convert("encode", "pw", std::string(4200, 'x'), {"-o", Path("out").string()});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err.find("counters tried"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("a text of 4200 characters fits one encoded text with a chance of about 1 in 10^21"),
+    EXPECT_NE(outcome.err.find("a text of 4,200 characters fits one encoded text with a chance of about 1 in 10^21"),
               std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("Encode it with --pieces"), std::string::npos) << outcome.err;
     EXPECT_TRUE(Listing().empty());
 
     // --crlf counts the CR it adds; a character the code page lacks is told first.
-    EXPECT_NE(Convert("encode", "pw", letter(100), {"--crlf"}).err.find("a text of 3900 characters"),
+    EXPECT_NE(Convert("encode", "pw", letter(100), {"--crlf"}).err.find("a text of 3,900 characters"),
               std::string::npos);
     const Outcome lacking = Convert("encode", "pw", std::string(4200, 'x') + "\xC4\x80");
     EXPECT_EQ(lacking.status, 1);

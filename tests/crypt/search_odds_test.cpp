@@ -93,6 +93,10 @@ TEST(SearchOdds, ReadsInMessages) {
         {5 * 86400.0, "about 5 days"},
     };
     for (const auto& [seconds, text] : durations) EXPECT_EQ(FormatDuration(seconds), text);
+    EXPECT_EQ(FormatCount(0), "0");
+    EXPECT_EQ(FormatCount(999), "999");
+    EXPECT_EQ(FormatCount(1000), "1,000");
+    EXPECT_EQ(FormatCount(99'999'999), "99,999,999");
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ ConversionOutcome failed(std::string message) {
 
 // Why a single search failed and what to do, for a text the window kept whole.
 std::string searchFailed(const ConversionError& error, std::size_t length) {
-    return std::string(error.what()) + ".\n\nNo counter up to " + std::to_string(kSearchLimit) +
-           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + std::to_string(length) +
+    return std::string(error.what()) + ".\n\nNo counter up to " + FormatCount(kSearchLimit) +
+           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + FormatCount(static_cast<double>(length)) +
            " characters passes with a chance of " + FormatChance(SearchOdds(length).log10Chance()) +
            ", and this one did not.\n\nChange the password or the text a little and encode again: each change "
            "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";

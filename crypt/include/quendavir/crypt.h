@@ -94,6 +94,8 @@ inline constexpr double kTypicalCountersPerSecond = 4.0e6;
 // A chance for messages, from its log10: "46.2 %", "more than 99.99 %",
 // "about 1 in 3,400", "about 1 in 10^21".
 std::string FormatChance(double log10Chance);
+// A count for messages: "1,234,567".
+std::string FormatCount(double count);
 // A duration for messages: "under a second", "about 12 s", "about 4 min",
 // "about 3 hours".
 std::string FormatDuration(double seconds);

@@ -14,8 +14,9 @@ double countersLeft(std::uint64_t tried) noexcept {
     return tried >= static_cast<std::uint64_t>(kSearchLimit) ? 0.0 : static_cast<double>(kSearchLimit - tried);
 }
 
-// 1234567 -> "1,234,567".
-std::string withSeparators(double value) {
+}  // namespace
+
+std::string FormatCount(double value) {
     const std::string digits = std::to_string(static_cast<unsigned long long>(std::llround(value)));
     std::string text;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -25,8 +26,10 @@ std::string withSeparators(double value) {
     return text;
 }
 
+namespace {
+
 std::string about(double value, const char* unit) {
-    return "about " + withSeparators(value) + " " + unit;
+    return "about " + FormatCount(value) + " " + unit;
 }
 
 }  // namespace
@@ -67,7 +70,7 @@ std::string FormatChance(double log10Chance) {
         std::snprintf(text, sizeof text, "%.3g %%", p * 100.0);
         return text;
     }
-    if (log10Chance >= -9.0) return "about 1 in " + withSeparators(std::round(1.0 / p / 100.0) * 100.0);
+    if (log10Chance >= -9.0) return "about 1 in " + FormatCount(std::round(1.0 / p / 100.0) * 100.0);
     if (std::isinf(log10Chance)) return "none";
     std::snprintf(text, sizeof text, "about 1 in 10^%.0f", -log10Chance);
     return text;

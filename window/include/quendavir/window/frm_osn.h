@@ -22,12 +22,10 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-namespace quendavir::window {
-
-}  // namespace quendavir::window
 namespace quendavir {
 struct PiecesProgress;
 }
+
 namespace quendavir::window {
 
 class ConversionRunner;
