@@ -103,7 +103,9 @@ void WindowMendTest::cancelLeavesWindowUsable() {
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY((progress = w.window.findChild<QProgressDialog*>("progress")) && progress->isVisible());
     QTRY_VERIFY(progress->value() > 0);
-    QVERIFY2(progress->labelText().contains("counters tried"), qPrintable(progress->labelText()));
+    const QString label = progress->labelText();
+    for (const char* part : {"Piece 1 of 53: ", "counters tried", "Chance of success: ", "Expected time left: "})
+        QVERIFY2(label.contains(part), qPrintable(label));
     QVERIFY(finished.isEmpty());
 
     auto* cancel = progress->findChild<QPushButton*>();
