@@ -9,6 +9,10 @@
 // characters almost never pass within the limit, so an iteration tries a
 // fixed number of counters; a text of 200 characters passes after about 23
 // counters, so its figure includes what starting a search costs.
+//
+// Pieces/10000 encodes a letter of 10,000 characters in pieces, as
+// `quendavir-cli encode --pieces` does, with every thread: seconds per text,
+// pieces per text, and counters tried per second over the whole text.
 #include <benchmark/benchmark.h>
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
@@ -156,6 +160,47 @@ unsigned allThreads() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// A letter: lines of 20 to 70 characters, CR LF line breaks, as the window
+// enciphers them.
+std::u16string letterText(std::size_t length) {
+    std::u16string text;
+    unsigned seed = 1;
+    std::size_t lineLeft = 40;
+    while (text.size() < length) {
+        seed = seed * 1103515245u + 12345u;
+        if (lineLeft-- == 0) {
+            text += u"\r\n";
+            lineLeft = 20 + (seed >> 16) % 51;
+        } else {
+            text += static_cast<char16_t>((seed >> 16) % 7 == 0 ? u' ' : u'a' + (seed >> 16) % 26);
+        }
+    }
+    text.resize(length);
+    return text;
+}
+
+struct PiecesFigures {
+    double secondsPerText = 0;
+    double pieces = 0;
+};
+PiecesFigures piecesFigures;
+
+void Pieces(benchmark::State& state) {
+    const std::u16string text = letterText(static_cast<std::size_t>(state.range(0)));
+    std::uint64_t tried = 0;
+    std::size_t pieces = 0;
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        std::uint64_t last = 0;
+        PiecesControl control;
+        control.progress = [&](const PiecesProgress& p) { last = p.tried; };
+        pieces = EncryptPieces(text, password(iteration++), control).size();
+        tried += last;
+    }
+    state.counters["pieces"] = static_cast<double>(pieces);
+    state.counters["tries_per_second"] = benchmark::Counter(static_cast<double>(tried), benchmark::Counter::kIsRate);
+}
+
 // The kernels alone, per key: 16 MD5 lanes, 16 RC4 key schedules, and the
 // key stream over 64 bytes (what a failing try reads on average).
 void Md5Kernel(benchmark::State& state, detail::Md5LanesIsa isa) {
@@ -265,6 +310,8 @@ void registerAll() {
     benchmark::RegisterBenchmark("Kernel/rc4_schedule_steps/native", Rc4ScheduleSteps, detail::ScheduleSteps::Native);
     benchmark::RegisterBenchmark("Kernel/rc4_schedule_steps/cxx", Rc4ScheduleSteps, detail::ScheduleSteps::Portable);
     benchmark::RegisterBenchmark("Kernel/keystream_64", KeyStream64);
+    // Each iteration several seconds: a few are enough to see the spread.
+    benchmark::RegisterBenchmark("Pieces", Pieces)->Arg(10'000)->Iterations(5)->UseRealTime()->Unit(benchmark::kSecond);
     for (std::size_t length : kLengths) {
         const auto n = static_cast<std::int64_t>(length);
         benchmark::RegisterBenchmark("Reference", Reference)->Args({n, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -325,12 +372,17 @@ public:
             const auto cpu = run.counters.find("tries_per_cpu_second");
             if (wall != run.counters.end() && cpu != run.counters.end() && !run.error_occurred)
                 rates[run.benchmark_name()] = {wall->second.value, cpu->second.value};
+            if (const auto pieces = run.counters.find("pieces"); pieces != run.counters.end() && !run.error_occurred)
+                piecesFigures = {run.GetAdjustedRealTime(), pieces->second.value};
         }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 void printSummary(const std::map<std::string, Rates>& rates, double gigahertz) {
+    if (piecesFigures.pieces > 0)
+        std::printf("\nA letter of 10,000 characters in pieces: %.0f pieces, %.1f s per text (%s threads)\n",
+                    piecesFigures.pieces, piecesFigures.secondsPerText, std::to_string(allThreads()).c_str());
     const std::string all = std::to_string(allThreads());
     auto get = [&](const std::string& prefix, std::size_t length, const std::string& threads) {
         const auto it = rates.find(prefix + "/" + std::to_string(length) + "/" + threads + "/real_time");

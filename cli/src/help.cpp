@@ -13,9 +13,14 @@ A UTF-8 byte order mark at the very start of the input is dropped.
 
 encode  writes the encoded text followed by one newline (the newline is not
         part of the encoded text). Line breaks are enciphered as they come.
-decode  drops CR, LF, TAB and NUL from its input first (an encoded text never
-        holds them, so a trailing newline or a wrapped line does no harm), and
-        writes the decoded text exactly, with nothing added.
+        One encoded text holds about 1,100 characters: the search for a
+        counter stops at 99,999,999, and a text of 1,200 characters fails
+        about half the time. A text whose chance is below 1 % is refused at
+        once, unless --pieces is given.
+decode  cuts its input at empty lines and decodes each block alone, so it
+        takes pieces; it drops CR, LF, TAB and NUL first (an encoded text
+        never holds them, so a trailing newline or a wrapped line does no
+        harm), and writes the decoded text exactly, with nothing added.
 
 Options:
   -o, --output OUT        write the result to OUT, atomically: a failed,
@@ -28,6 +33,13 @@ Options:
   --crlf                  (encode) turn each LF not already preceded by CR
                           into CR LF first, so that the window program shows
                           the lines of the decoded text as separate lines
+  --pieces                (encode) split a text longer than 960 characters
+                          into parts, at a line break where one is near, and
+                          encode each alone: the pieces, separated by an
+                          empty line, each decode alone in the legacy
+                          program, and decode joins them back. A search per
+                          piece takes about a second. A shorter text gives
+                          one piece, as without --pieces.
   --codepage N            the single-byte code page the text is enciphered in:
                           874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257
                           or 1258. By default it follows the language of the
@@ -68,8 +80,9 @@ Exit status:
   0    success
   1    the text cannot be encoded or decoded: an input over 32 MiB, a
        character the code page lacks, input (or a password) that is not
-       valid UTF-8, a text to decode shorter than 8 characters, no counter
-       gives a usable cipher text, a cipher step failed, a password over 30
+       valid UTF-8, a text to decode shorter than 8 characters, a text too
+       long for one encoded text (without --pieces), no counter gives a
+       usable cipher text, a cipher step failed, a password over 30
        characters, typed passwords that differ, an empty password for
        encoding without --allow-empty-password
   2    usage error: unknown option or command, missing value, unknown code

@@ -66,6 +66,7 @@ constexpr Option kOptions[] = {
      .longName = "--version",
      .set = [](Options& o, const std::string&, const std::string&) { o.version = true; }},
     {.longName = "--crlf", .set = [](Options& o, const std::string&, const std::string&) { o.crlf = true; }},
+    {.longName = "--pieces", .set = [](Options& o, const std::string&, const std::string&) { o.pieces = true; }},
     {.shortName = "-o",
      .longName = "--output",
      .takesValue = true,
@@ -158,6 +159,8 @@ Options ParseArguments(const std::vector<std::string>& args) {
 
     if (options.crlf && options.command == Command::Decode)
         usageError("--crlf applies to encode only: decode writes the text exactly as it was encoded");
+    if (options.pieces && options.command == Command::Decode)
+        usageError("--pieces applies to encode only: decode takes pieces as they come");
     if (const auto* fd = std::get_if<PasswordFromDescriptor>(&options.password); fd && fd->fd == 0 && !options.input)
         usageError("--password-fd 0 reads standard input, so give the text as a FILE");
     return options;

@@ -32,6 +32,7 @@ struct Options {
     std::optional<std::string> input;   // FILE; standard input when absent or "-"
     std::optional<std::string> output;  // -o OUT; standard output when absent
     bool crlf = false;
+    bool pieces = false;  // --pieces: split a long text into pieces
     std::optional<int> codePage;  // --codepage; the locale's when absent
     PasswordSource password;
     // Encoding under an empty password is refused unless asked for: anyone

@@ -2,8 +2,8 @@
 
 #include <quendavir/crypt.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <optional>
 
 #include "atomic_file.h"
@@ -22,6 +22,11 @@ namespace {
 
 constexpr const char* kPrefix = "quendavir-cli: ";
 
+// Without --pieces, a text that one encoded text holds with a chance below
+// this is refused before any search: the search would almost surely run
+// through every counter, some 20 seconds, and fail.
+constexpr double kRefuseBelowChance = 0.01;
+
 // A progress line on a terminal's standard error, shown only once a search has
 // run long enough for the user to wonder, and ended with a line break.
 class ProgressLine {
@@ -33,12 +38,23 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void operator()(std::uint64_t tried) {
-        if (!shown_ && std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+    void operator()(const PiecesProgress& progress) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+        if (!shown_ && elapsed < std::chrono::milliseconds(500)) return;
         shown_ = true;
-        char line[128];
-        std::snprintf(line, sizeof line, "\r%ssearching: %llu counters tried (%.1f%%) ", kPrefix,
-                      static_cast<unsigned long long>(tried), 100.0 * static_cast<double>(tried) / kSearchLimit);
+        // The rate this search has shown so far; this machine's speed varies
+        // too much for a fixed figure.
+        const double rate = progress.tried > 0 ? static_cast<double>(progress.tried) / elapsed.count()
+                                                : kTypicalCountersPerSecond;
+        std::string line = std::string("\r") + kPrefix + "searching";
+        if (progress.pieces > 1)
+            line += " piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces);
+        line += ": " + FormatCount(static_cast<double>(progress.tried)) + " counters tried, chance " +
+                FormatChance(progress.log10Chance) + ", " + FormatDuration(progress.expectedCountersLeft / rate) +
+                " left";
+        const std::size_t length = line.size();
+        line.append(std::max(length, width_) - length, ' ');  // blanks out a longer line before
+        width_ = length;
         err_ << line << std::flush;
     }
 
@@ -46,6 +62,7 @@ private:
     std::ostream& err_;
     std::chrono::steady_clock::time_point start_;
     bool shown_ = false;
+    std::size_t width_ = 0;
 };
 
 void checkStop(const Io& io) {
@@ -81,18 +98,39 @@ std::u16string withoutByteOrderMark(std::u16string text) {
     throw Failure(ExitStatus::CannotConvert, message + "; " + CodePageHint(input, e.character()));
 }
 
-bool isTransportCharacter(char16_t c) {
-    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
-}
-
-// Decoding gives the text up as it goes: the code page is checked on the text
-// as given (CR, LF, TAB and NUL are in every code page, so a position needs
-// no mapping), then those characters are dropped in place and the text is
-// handed on, so that no second copy of a long text is held.
+// Decoding checks the code page on the text as given (CR, LF, TAB and NUL are
+// in every code page, so a position needs no mapping), then decodes it as
+// pieces, each block alone; the input is freed at once, so that no second
+// copy of a long text is held beside the result.
 std::u16string decode(std::u16string& input, const std::u16string& password) {
     SystemCodePage().encode(input, TextRole::Data);
-    std::erase_if(input, isTransportCharacter);
-    return DecryptData(std::move(input), password);
+    std::u16string text = DecryptPieces(input, password);
+    std::u16string().swap(input);
+    return text;
+}
+
+// Without --pieces, refuses at once a text that one encoded text almost
+// surely cannot hold, and says how to encode it.
+void refuseHopelessText(const Options& options, const std::u16string& input) {
+    if (options.command != Command::Encode || options.pieces) return;
+    std::size_t length = input.size();
+    if (options.crlf) length += WithCrLf(input).size() - input.size();
+    const SearchOdds odds(length);
+    if (odds.chance() >= kRefuseBelowChance) return;
+    // A character the code page lacks is told first: --pieces would not help.
+    try {
+        SystemCodePage().encode(input, TextRole::Data);
+    } catch (const UnrepresentableCharacterError& e) {
+        rethrowAtInputPosition(e, input, options);
+    }
+    throw Failure(ExitStatus::CannotConvert,
+                  "a text of " + FormatCount(static_cast<double>(length)) +
+                      " characters fits one encoded text with a chance of " +
+                      FormatChance(odds.log10Chance()) +
+                      " (one encoded text holds about 1,100 characters): the search would run through all " +
+                      FormatCount(kSearchLimit) + " counters and fail. Encode it with --pieces: it is split into "
+                      "pieces of at most " + std::to_string(kMaxPartLength) +
+                      " characters, each an encoded text that decodes alone");
 }
 
 // `input` is left empty after decoding.
@@ -100,22 +138,24 @@ std::u16string convert(const Options& options, std::u16string& input, const std:
                        const Io& io) {
     try {
         if (options.command == Command::Decode) return decode(input, password);
-        SearchControl control;
+        PiecesControl control;
         control.stop = io.stop;
         control.threads = io.threads;
+        control.maxPartLength = options.pieces ? kMaxPartLength : std::u16string::npos;
         std::optional<ProgressLine> progress;
         if (io.errIsTerminal) {
             progress.emplace(io.err);
-            control.progress = [&progress](std::uint64_t tried) { (*progress)(tried); };
+            control.progress = [&progress](const PiecesProgress& p) { (*progress)(p); };
         }
-        return EncryptData(options.crlf ? WithCrLf(input) : input, password, control);
+        // The tool writes LF, as text files here hold line breaks.
+        return JoinPieces(EncryptPieces(options.crlf ? WithCrLf(input) : input, password, control), u"\n");
     } catch (const UnrepresentableCharacterError& e) {
         rethrowAtInputPosition(e, input, options);
     } catch (const ConversionError& e) {
         throw Failure(ExitStatus::CannotConvert,
                       std::string(e.what()) +
-                          ": no counter gives a cipher text free of CR, LF, TAB and NUL (a text of more than about "
-                          "1,100 characters rarely passes; split it)");
+                          ": no counter gives a cipher text free of CR, LF, TAB and NUL. A text this long passes "
+                          "only by luck; encode it with --pieces");
     }
 }
 
@@ -140,6 +180,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     std::u16string input = withoutByteOrderMark(
         decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input")));
     inputBytes.reset();
+    refuseHopelessText(options, input);
 
     // Made before the search (unnamed until it is committed), so that an
     // unwritable folder fails at once.

@@ -89,7 +89,7 @@ TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
     Child child({"encode", "--password-env", "QUENDAVIR_TEST_PW", "-o", out});
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
     Outcome outcome{};
-    std::thread writer([&] { outcome = child.finish(std::string(5000, 'x'), std::chrono::seconds(20)); });
+    std::thread writer([&] { outcome = child.finish(kLongSearch, std::chrono::seconds(20)); });
     const bool searching = WaitForSearch(pid);
     EXPECT_TRUE(searching) << "the search never started";
     EXPECT_TRUE(Listing().empty()) << "the output has no name before it is whole";

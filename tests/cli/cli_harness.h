@@ -18,6 +18,12 @@
 
 namespace quendavir::cli::testing {
 
+// A text whose counter search is not refused (one encoded text holds 1,440
+// characters with chance 1.3 %, above the 1 % at which encode refuses) but
+// almost surely runs through every counter, some 20 seconds: its search runs
+// until it is stopped.
+inline const std::string kLongSearch(1440, 'x');
+
 struct Outcome {
     int status;
     std::string out;

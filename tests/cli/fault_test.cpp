@@ -99,7 +99,11 @@ TEST_F(FaultTest, StandardInputClosedOrUnreadable) {
 TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
     const std::size_t size = 10 * 1024 * 1024;
     WriteFile(Path("big.txt"), std::string(size, 'x'));
-    Child child(encodeArgs({Path("big.txt").string(), "-o", Path("out").string()}));
+    // Whole, it is refused before any search; in pieces, it searches for hours.
+    const Outcome refused = Child(encodeArgs({Path("big.txt").string(), "-o", Path("out").string()})).finish();
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find("--pieces"), std::string::npos) << refused.err;
+    Child child(encodeArgs({Path("big.txt").string(), "-o", Path("out").string(), "--pieces"}));
     const pid_t pid = child.pid();
     child.closeInput();
     waitForSearch(pid, 1);
@@ -113,7 +117,8 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_LOG_(INFO) << "peak resident memory " << peakKb << " kB; AddressSanitizer's own memory lifts it";
 #else
-    // The text is held as UTF-8, UTF-16 and code-page bytes at once at most.
+    // The text is held as UTF-8 and UTF-16 at once at most; the parts are
+    // views of it, and only the part being searched is copied.
     EXPECT_LT(peakKb * 1024, 8 * static_cast<long>(size)) << "peak resident memory " << peakKb << " kB";
 #endif
 }
@@ -121,11 +126,10 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
 TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        // 5,000 characters never pass: the search runs until it is stopped.
         Child searching(encodeArgs({"-o", Path("out").string()}));
         Outcome outcome{};
         const pid_t pid = searching.pid();
-        std::thread feeder([&] { outcome = searching.finish(std::string(5000, 'y'), std::chrono::seconds(30)); });
+        std::thread feeder([&] { outcome = searching.finish(kLongSearch, std::chrono::seconds(30)); });
         waitForSearch(pid);
         signalChild(pid, signal);
         feeder.join();
@@ -143,7 +147,7 @@ TEST_F(FaultTest, SignalsThatEndTheToolLeaveNoFile) {
         Child searching(encodeArgs({"-o", Path("out").string()}));
         Outcome outcome{};
         const pid_t pid = searching.pid();
-        std::thread feeder([&] { outcome = searching.finish(std::string(5000, 'y'), std::chrono::seconds(30)); });
+        std::thread feeder([&] { outcome = searching.finish(kLongSearch, std::chrono::seconds(30)); });
         waitForSearch(pid);
         signalChild(pid, signal);
         feeder.join();
@@ -202,7 +206,7 @@ TEST_F(FaultTest, InputOverTheLimitIsRefusedAtOnce) {
 TEST_F(FaultTest, NoCoreDumpWhileAPasswordIsHeld) {
     Child child(encodeArgs({"-o", Path("out").string()}));
     const pid_t pid = child.pid();  // read before finish() may clear it on another thread
-    std::thread feeder([&] { child.finish(std::string(5000, 'z'), std::chrono::seconds(30)); });
+    std::thread feeder([&] { child.finish(kLongSearch, std::chrono::seconds(30)); });
     waitForSearch(pid);
     std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
     std::string line;

@@ -32,6 +32,7 @@ TEST(ParseArguments, UsageErrors) {
         {{"encode", "--output"}, "--output needs a value"},
         {{"encode", "--output="}, "--output needs a file name"},
         {{"encode", "--crlf=yes"}, "--crlf takes no value"},
+        {{"decode", "--pieces"}, "--pieces applies to encode only: decode takes pieces as they come"},
         {{"encode", "--frob=x"}, "--frob takes no value"},
         {{"encode", "-hx"}, "unknown option '-hx'"},
         {{"--frob", "--help"}, "unknown option '--frob'"},

@@ -12,10 +12,6 @@
 namespace quendavir::cli::testing {
 namespace {
 
-// A text whose counter search never passes (some byte of 5,000 is nearly
-// always CR, LF, TAB or NUL), so its search runs until it is stopped.
-const std::string kNeverPasses(5000, 'x');
-
 TEST_F(CliTest, WritesOutputFileAndNothingElse) {
     const Outcome encoding = Convert("encode", "pw", "text", {"-o", Path("out.txt").string()});
     EXPECT_EQ(encoding.status, 0) << encoding.err;
@@ -95,10 +91,12 @@ TEST_F(CliTest, StopRequestCancelsTheSearchAndLeavesNoFile) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         source.request_stop();
     });
-    const Outcome outcome = Convert("encode", "pw", kNeverPasses, {"-o", Path("out").string()});
+    const Outcome outcome = Convert("encode", "pw", kLongSearch, {"-o", Path("out").string()});
     EXPECT_EQ(outcome.status, 130);
     EXPECT_TRUE(Listing().empty());
-    EXPECT_NE(outcome.err.find("counters tried"), std::string::npos) << "progress on a terminal's stderr";
+    // Progress on a terminal's standard error, with the chance and the time left.
+    EXPECT_NE(outcome.err.find("counters tried, chance "), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find(" left"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("quendavir-cli: cancelled"), std::string::npos) << outcome.err;
 }
 
@@ -109,7 +107,7 @@ TEST_F(CliTest, NoProgressWhenStandardErrorIsNotATerminal) {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
         source.request_stop();
     });
-    const Outcome outcome = Convert("encode", "password", kNeverPasses);
+    const Outcome outcome = Convert("encode", "password", kLongSearch);
     EXPECT_EQ(outcome.status, 130);
     EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
 }

@@ -1,5 +1,7 @@
 // Go through the widgets: encoding, decoding, line breaks, code pages and the
 // wrong-password hint, against the known-answer vectors.
+#include <QElapsedTimer>
+
 #include "test_support.h"
 #include "window_test_support.h"
 #include "window_test_main.h"
@@ -21,6 +23,7 @@ private slots:
     void codePages();
     void wrappedEncodedTextDecodes();
     void wrongPasswordHint();
+    void longTextEncodesInPiecesAndDecodesBack();
 };
 
 namespace {
@@ -215,6 +218,49 @@ void WindowConversionTest::wrongPasswordHint() {
     w.txtPass->setText(Q(password));
     QVERIFY(w.go());
     QCOMPARE(WindowUnderTest::raw(w.txtDec), AsShown(Text(vector, "data")));
+    QVERIFY(!w.lblHint->isVisible());
+}
+
+void WindowConversionTest::longTextEncodesInPiecesAndDecodesBack() {
+    QString text;
+    for (int line = 0; text.size() < 3000; ++line)
+        text += QString("Line %1 of a long letter, caf\u00e9 at five.\n").arg(line, 3, 10, QChar('0'));
+    text.truncate(3000);
+    WindowUnderTest w;
+    WindowUnderTest::paste(w.txtEnc, text);
+    const QString typed = WindowUnderTest::raw(w.txtEnc);
+    w.txtPass->setText("pw");
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(w.go());
+    qInfo("3,000 characters encoded in %.1f s", static_cast<double>(clock.elapsed()) / 1000.0);
+
+    // One piece per part of the text as enciphered (line breaks as CR LF),
+    // an empty line between two, each decoding alone to its part.
+    const std::u16string data = QString(typed).replace(QChar(0x2029), "\r\n").toStdU16String();
+    const auto parts = SplitIntoParts(data);
+    QVERIFY(parts.size() >= 4);
+    const QStringList pieces = WindowUnderTest::raw(w.txtDec).split(QString(2, QChar(0x2029)));
+    QCOMPARE(pieces.size(), static_cast<qsizetype>(parts.size()));
+    {
+        Connected connected;
+        for (qsizetype i = 0; i < pieces.size(); ++i)
+            QCOMPARE(DecryptData(pieces[i].toStdU16String(), u"pw"), std::u16string(parts[static_cast<std::size_t>(i)]));
+    }
+    QVERIFY(w.lblHint->isVisible());
+    QVERIFY2(w.lblHint->text().contains(QString("%1 pieces").arg(parts.size())), qPrintable(w.lblHint->text()));
+    QVERIFY(w.lblHint->text().contains("decodes alone in the legacy program"));
+
+    // Copied from the lower box and pasted into the upper one, they decode back.
+    w.txtDec->setFocus();
+    QTest::keyClick(w.txtDec, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.txtDec, Qt::Key_C, Qt::ControlModifier);
+    w.txtEnc->setFocus();
+    QTest::keyClick(w.txtEnc, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w.txtEnc, Qt::Key_V, Qt::ControlModifier);
+    w.chooseMode(1);
+    QVERIFY(w.go());
+    QCOMPARE(WindowUnderTest::raw(w.txtDec), typed);
     QVERIFY(!w.lblHint->isVisible());
 }
 

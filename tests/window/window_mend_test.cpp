@@ -29,8 +29,9 @@ private slots:
 
 namespace {
 
-// A text that no counter passes: its search runs until it is stopped.
-const QString kEndlessText(5000, u'a');
+// A text encoded in some 50 pieces, each a search of about a second: it runs
+// until it is stopped.
+const QString kEndlessText(50000, u'a');
 
 }  // namespace
 
@@ -109,7 +110,9 @@ void WindowMendTest::cancelLeavesWindowUsable() {
     QProgressDialog* progress = nullptr;
     QTRY_VERIFY((progress = w.window.findChild<QProgressDialog*>("progress")) && progress->isVisible());
     QTRY_VERIFY(progress->value() > 0);
-    QVERIFY2(progress->labelText().contains("counters tried"), qPrintable(progress->labelText()));
+    const QString label = progress->labelText();
+    for (const char* part : {"Piece 1 of 53: ", "counters tried", "Chance of success: ", "Expected time left: "})
+        QVERIFY2(label.contains(part), qPrintable(label));
     QVERIFY(finished.isEmpty());
 
     auto* cancel = progress->findChild<QPushButton*>();

@@ -18,18 +18,36 @@ ConversionOutcome failed(std::string message) {
     return {ConversionOutcome::Kind::Failed, {}, std::move(message)};
 }
 
+// Why a single search failed and what to do, for a text the window kept whole.
+std::string searchFailed(const ConversionError& error, std::size_t length) {
+    return std::string(error.what()) + ".\n\nNo counter up to " + FormatCount(kSearchLimit) +
+           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + FormatCount(static_cast<double>(length)) +
+           " characters passes with a chance of " + FormatChance(SearchOdds(length).log10Chance()) +
+           ", and this one did not.\n\nChange the password or the text a little and encode again: each change "
+           "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";
+}
+
+ConversionOutcome encode(const ConversionRequest& request, PiecesControl control) {
+    const bool whole = SearchOdds(request.data.size()).chance() >= kPiecesBelowChance;
+    control.maxPartLength = whole ? std::u16string::npos : kMaxPartLength;
+    try {
+        const std::vector<std::u16string> pieces = EncryptPieces(request.data, request.password, control);
+        return {ConversionOutcome::Kind::Converted, JoinPieces(pieces, u"\n"), {}, pieces.size()};
+    } catch (const ConversionError& error) {
+        return failed(searchFailed(error, request.data.size()));
+    }
+}
+
 }  // namespace
 
-ConversionOutcome Convert(const ConversionRequest& request, const SearchControl& control) {
+ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control) {
     try {
         ProviderSession connection;
         if (!connection.connected())
             return {ConversionOutcome::Kind::NotConnected, {},
                     withLineFeeds(kConnectFailedMessage) + "\n(" + KeyStoreFailureReason() + ")"};
-        std::u16string result = request.mode == Mode::Encode
-                                    ? EncryptData(request.data, request.password, control)
-                                    : DecryptData(DropTransportCharacters(request.data), request.password);
-        return {ConversionOutcome::Kind::Converted, std::move(result), {}};
+        if (request.mode == Mode::Encode) return encode(request, control);
+        return {ConversionOutcome::Kind::Converted, DecryptPieces(request.data, request.password), {}};
     } catch (const SearchCancelled&) {
         return {ConversionOutcome::Kind::Cancelled, {}, {}};
     } catch (const UnrepresentableCharacterError& error) {

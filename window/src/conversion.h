@@ -30,11 +30,19 @@ struct ConversionOutcome {
     Kind kind = Kind::Failed;
     std::u16string text;
     std::string message;
+    // The encoded pieces the text holds, separated by an empty line (LF, the
+    // lower box's line break); 1 for one encoded text and for a decoded text.
+    std::size_t pieces = 1;
 };
 
-// Runs on whatever thread calls it. Decoding drops CR, LF, TAB and NUL from
-// the data first: an encoded text never holds them, and a mail program that
-// wrapped it added them.
-ConversionOutcome Convert(const ConversionRequest& request, const SearchControl& control);
+// Encoding keeps the text whole while one encoded text holds it with at least
+// this chance; below it, the text is encoded in pieces.
+inline constexpr double kPiecesBelowChance = 0.5;
+
+// Runs on whatever thread calls it; control.maxPartLength is chosen here.
+// Decoding takes pieces: the data is cut at empty lines and each block, with
+// CR, LF, TAB and NUL dropped (a mail program that wrapped it added them),
+// is decoded alone.
+ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control);
 
 }  // namespace quendavir::window

@@ -20,13 +20,13 @@ void ConversionRunner::start(ConversionRequest request) {
     // ended already.
     if (worker_.joinable()) worker_.join();
     worker_ = std::jthread([this, request = std::move(request)](std::stop_token stop) {
-        SearchControl control;
+        PiecesControl control;
         control.stop = stop;
         // Posted, never called across threads: the runner outlives the worker
         // (its destructor joins), and queued calls die with it.
-        control.progress = [this](std::uint64_t tried) {
+        control.progress = [this](const PiecesProgress& progress) {
             QMetaObject::invokeMethod(
-                this, [this, tried] { emit progressed(tried); }, Qt::QueuedConnection);
+                this, [this, progress] { emit progressed(progress); }, Qt::QueuedConnection);
         };
         ConversionOutcome outcome = Convert(request, control);
         QMetaObject::invokeMethod(

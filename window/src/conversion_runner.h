@@ -27,7 +27,7 @@ public:
     void cancel();
 
 signals:
-    void progressed(quint64 tried);
+    void progressed(const quendavir::PiecesProgress& progress);
     void finished(const quendavir::window::ConversionOutcome& outcome);
 
 private:

@@ -33,6 +33,8 @@ constexpr int kPasswordLength = 30;
 constexpr int kFontPointSize = 8;
 // A search that ends sooner shows no progress dialog.
 constexpr int kProgressDelayMs = 500;
+// The progress bar's steps: the share of the expected counters tried.
+constexpr int kProgressSteps = 1000;
 
 RawTextEdit* makeTextBox(QWidget* parent, const char* name, const QString& toolTip) {
     auto* box = new RawTextEdit(parent);
@@ -130,14 +132,13 @@ void frmOsn::buildControls() {
 
     lblHint = new QLabel(txtDec);
     lblHint->setObjectName("lblHint");
-    lblHint->setText("The password may be wrong, or this may not be an encoded text.");
     lblHint->setWordWrap(true);
     lblHint->setAutoFillBackground(true);
     lblHint->setForegroundRole(QPalette::ToolTipText);
     lblHint->setBackgroundRole(QPalette::ToolTipBase);
     lblHint->setMargin(2);
     lblHint->hide();
-    connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showHint(false); });
+    connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showNote({}); });
 }
 
 void frmOsn::Form_Load() {
@@ -158,13 +159,14 @@ void frmOsn::cmdGo_Click() {
     }
     // The note spoke of the lower box's last result; whatever this press
     // brings, it no longer describes what comes next.
-    showHint(false);
+    showNote(QString());
     ConversionRequest request;
     request.mode = mode;
     request.data = BoxTextToData(txtEnc->rawText());
     request.password = txtPass->text().toStdU16String();
     runningMode_ = request.mode;
-    tried_ = 0;
+    lastProgress_.reset();
+    searchClock_.start();
     setBusy(true);
     progressDelay_->start();
     runner_->start(std::move(request));
@@ -192,20 +194,36 @@ void frmOsn::showProgress() {
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     progress_->setMinimumDuration(0);
-    progress_->setRange(0, kSearchLimit);
+    progress_->setRange(0, kProgressSteps);
     connect(progress_, &QProgressDialog::canceled, runner_.get(), &ConversionRunner::cancel);
-    onProgress(tried_);
+    showProgressText();
     progress_->show();
 }
 
-void frmOsn::onProgress(quint64 tried) {
-    tried_ = tried;
+void frmOsn::onProgress(const PiecesProgress& progress) {
+    lastProgress_ = std::make_unique<PiecesProgress>(progress);
+    showProgressText();
+}
+
+void frmOsn::showProgressText() {
     if (!progress_) return;
-    progress_->setLabelText(QString("Looking for a counter whose cipher text holds no line break, tab or NUL.\n"
-                                    "%L1 of %L2 counters tried.")
-                                .arg(tried)
-                                .arg(kSearchLimit));
-    progress_->setValue(static_cast<int>(std::min<quint64>(tried, kSearchLimit)));
+    const PiecesProgress progress = lastProgress_ ? *lastProgress_ : PiecesProgress{};
+    // The rate this search has shown so far; the machine's speed varies too
+    // much for a fixed figure, which serves only before the first report.
+    const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000.0;
+    const double rate = progress.tried > 0 && seconds > 0 ? static_cast<double>(progress.tried) / seconds
+                                                          : kTypicalCountersPerSecond;
+    QString text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
+    if (progress.pieces > 1) text += QString("Piece %1 of %2: ").arg(progress.piece + 1).arg(progress.pieces);
+    text += QString("%L1 counters tried.\nChance of success: %2. Expected time left: %3.")
+                .arg(progress.tried)
+                .arg(QString::fromStdString(FormatChance(progress.log10Chance)),
+                     QString::fromStdString(FormatDuration(progress.expectedCountersLeft / rate)));
+    progress_->setLabelText(text);
+    // The share of the expected counters tried.
+    const double tried = static_cast<double>(progress.tried);
+    const double share = tried > 0 ? tried / (tried + progress.expectedCountersLeft) : 0.0;
+    progress_->setValue(static_cast<int>(share * kProgressSteps));
 }
 
 void frmOsn::onFinished(const ConversionOutcome& outcome) {
@@ -218,7 +236,13 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
     switch (outcome.kind) {
         case ConversionOutcome::Kind::Converted:
             txtDec->setPlainText(DataToBoxText(outcome.text));
-            showHint(runningMode_ == Mode::Decode && HasControlCharacters(outcome.text));
+            if (outcome.pieces > 1)
+                showNote(QString("The text is too long for one encoded text, so it was encoded as %1 pieces, "
+                                 "separated by empty lines. Each piece decodes alone in the legacy program; "
+                                 "Decode here takes them all at once.")
+                             .arg(outcome.pieces));
+            else if (runningMode_ == Mode::Decode && HasControlCharacters(outcome.text))
+                showNote("The password may be wrong, or this may not be an encoded text.");
             break;
         case ConversionOutcome::Kind::Cancelled:
             break;
@@ -237,8 +261,10 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
     emit conversionFinished();
 }
 
-void frmOsn::showHint(bool visible) {
-    if (visible == lblHint->isVisible()) return;
+void frmOsn::showNote(const QString& note) {
+    const bool visible = !note.isEmpty();
+    if (!visible && !lblHint->isVisible()) return;
+    lblHint->setText(note);
     if (visible) {
         // Above the text, beside the vertical scroll bar.
         const QRect area = txtDec->viewport()->geometry();

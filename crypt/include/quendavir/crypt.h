@@ -22,6 +22,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendavir {
 
@@ -56,6 +57,102 @@ std::u16string DropTransportCharacters(std::u16string_view text);
 // True when the text holds a control character other than CR, LF and TAB
 // (C0, DEL or C1): a decoded text like that hints at a wrong password.
 bool HasControlCharacters(std::u16string_view text) noexcept;
+
+// ------------------------------------------- long texts: odds and pieces
+
+// The odds of the counter search for a text of `length` code-page bytes. Each
+// cipher byte avoids CR, LF, NUL and TAB with chance 252/256, so a counter
+// passes with chance q = (252/256)^length, independently of the others; the
+// search tries counters 0 .. kSearchLimit - 1. Computed in log space, so the
+// figures hold for any length (a figure too small for a double reads 0).
+class SearchOdds {
+public:
+    explicit SearchOdds(std::size_t length) noexcept;
+    std::size_t length() const noexcept { return length_; }
+    // (256/252)^length: the mean number of counters until one passes, were
+    // there no limit. Infinite past about 45,000 bytes.
+    double expectedCounters() const noexcept;
+    // The chance that one of the counters from `tried` up to the limit
+    // passes: 1 - (1 - q)^(kSearchLimit - tried).
+    double chance(std::uint64_t tried = 0) const noexcept;
+    // log10 of chance(tried), also where the chance itself is too small for a double.
+    double log10Chance(std::uint64_t tried = 0) const noexcept;
+    // The mean number of counters a search that has tried `tried` without
+    // success still tries, stopping at the limit: at most kSearchLimit - tried.
+    double expectedCountersLeft(std::uint64_t tried = 0) const noexcept;
+
+private:
+    std::size_t length_;
+    double logPass_;  // log q
+};
+
+// Counters per second of the search with two threads on the 2-core build
+// machine in a slow spell (see README, Benchmark); the programs use it for
+// expected times until they have measured the search themselves.
+inline constexpr double kTypicalCountersPerSecond = 4.0e6;
+
+// A chance for messages, from its log10: "46.2 %", "more than 99.99 %",
+// "about 1 in 3,400", "about 1 in 10^21".
+std::string FormatChance(double log10Chance);
+// A count for messages: "1,234,567".
+std::string FormatCount(double count);
+// A duration for messages: "under a second", "about 12 s", "about 4 min",
+// "about 3 hours".
+std::string FormatDuration(double seconds);
+
+// The longest part of a text that is enciphered as one piece: with it a
+// search expects (256/252)^960, about 3.7 million counters, under a second
+// at kTypicalCountersPerSecond (0.6 s at the 6 million of a quiet spell),
+// and fails with chance below 10^-11.
+inline constexpr std::size_t kMaxPartLength = 960;
+
+// Splits a text into parts of at most maxLength UTF-16 units (one code-page
+// byte each), the parts joined giving the text back. A part ends right after
+// a line break (LF, or a CR not followed by LF) in its last fifth when it
+// has one, else at the bound; never between CR and LF, nor inside a
+// surrogate pair. A text within the bound, the empty text included, is one
+// part. Throws std::invalid_argument for a maxLength below 2.
+std::vector<std::u16string_view> SplitIntoParts(std::u16string_view text, std::size_t maxLength = kMaxPartLength);
+
+// Where an encoding in pieces stands, for a progress display.
+struct PiecesProgress {
+    std::size_t piece = 0;   // the piece being searched, from 0
+    std::size_t pieces = 0;  // how many there are
+    std::uint64_t tried = 0;               // counters tried so far, every piece
+    double expectedCountersLeft = 0;       // for this piece and those after it
+    double log10Chance = 0;                // that every piece still to find passes
+};
+
+// How EncryptPieces splits, reports and stops.
+struct PiecesControl {
+    // Called from the searching thread, at most a few times a second per
+    // piece and once at the end of each.
+    std::function<void(const PiecesProgress&)> progress;
+    std::stop_token stop;
+    unsigned threads = 0;  // as in SearchControl
+    // Parts of at most this length; std::u16string::npos keeps the text whole.
+    std::size_t maxPartLength = kMaxPartLength;
+};
+
+// Enciphers each part of SplitIntoParts(Data, control.maxPartLength) alone
+// with EncryptData, so every piece is the encoded text the legacy program
+// writes for its part and decodes alone. Throws as EncryptData does.
+std::vector<std::u16string> EncryptPieces(std::u16string_view Data, std::u16string Password,
+                                          const PiecesControl& control = {});
+
+// The pieces as they are written out: separated by one empty line, made of
+// the given line break.
+std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16string_view lineBreak = u"\n");
+
+// Decodes a text of pieces: it is cut at empty lines (lines that are empty
+// once CR is removed), each block with CR, LF, TAB and NUL dropped is
+// decoded alone by DecryptData, blank blocks are skipped, and the results
+// are joined. A single encoded text never holds an empty line, so it
+// decodes as before, wrapped or not. A text without any block is decoded
+// as it is (and refused as too short). A character outside the code page is
+// named by its position in the text with CR, LF, TAB and NUL dropped. Throws
+// as DecryptData does.
+std::u16string DecryptPieces(std::u16string_view Data, std::u16string Password);
 
 // ---------------------------------------------- header and cipher core
 

@@ -6,6 +6,7 @@
 // set the two side by side.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,10 @@ class QProgressDialog;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+
+namespace quendavir {
+struct PiecesProgress;
+}
 
 namespace quendavir::window {
 
@@ -59,9 +64,12 @@ private:
     void Form_Load();
     void setBusy(bool busy);
     void showProgress();
-    void onProgress(quint64 tried);
+    void onProgress(const PiecesProgress& progress);
+    // The dialog's text and bar for the last progress reported.
+    void showProgressText();
     void onFinished(const ConversionOutcome& outcome);
-    void showHint(bool visible);
+    // Shows a note in the bar above the lower box's text; an empty one hides it.
+    void showNote(const QString& note);
 
     std::int16_t intMode_ = 0;
     Mode runningMode_{};
@@ -72,12 +80,14 @@ private:
     QPushButton* cmdGo = nullptr;
     QGroupBox* Frame1 = nullptr;
     std::array<QRadioButton*, 2> Option1{};
-    // The wrong-password hint, a bar inside the top of the lower box.
+    // A note in a bar inside the top of the lower box: the wrong-password
+    // hint, or how many pieces a long text was encoded into.
     QLabel* lblHint = nullptr;
 
     QTimer* progressDelay_ = nullptr;
     QPointer<QProgressDialog> progress_;
-    quint64 tried_ = 0;
+    std::unique_ptr<PiecesProgress> lastProgress_;  // shown when the dialog comes up
+    QElapsedTimer searchClock_;                      // for the search's own rate
     bool centred_ = false;
     std::unique_ptr<ConversionRunner> runner_;
 };

@@ -1,0 +1,90 @@
+// Long texts through the tool: refused at once without --pieces, encoded as
+// pieces with it, and decoded back from pieces.
+#include <quendavir/crypt.h>
+
+#include "cli_harness.h"
+
+namespace quendavir::cli::testing {
+namespace {
+
+// A letter of `lines` lines of 40 characters, LF line breaks.
+std::string letter(int lines) {
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "line %04d of the letter, caf\xC3\xA9 at five\n", i);
+        text += line;
+    }
+    return text;
+}
+
+// The pieces in the tool's output: blocks between empty lines, without the final newline.
+std::vector<std::string> piecesOf(const std::string& output) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t end; (end = output.find("\n\n", start)) != std::string::npos; start = end + 2)
+        pieces.push_back(output.substr(start, end - start));
+    pieces.push_back(output.substr(start, output.size() - 1 - start));
+    return pieces;
+}
+
+TEST_F(CliTest, HopelessTextIsRefusedAtOnceWithAdvice) {
+    errIsTerminal = true;  // a search of more than half a second would show its progress
+    const Outcome outcome = Convert("encode", "pw", std::string(4200, 'x'), {"-o", Path("out").string()});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.find("counters tried"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("a text of 4,200 characters fits one encoded text with a chance of about 1 in 10^21"),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("Encode it with --pieces"), std::string::npos) << outcome.err;
+    EXPECT_TRUE(Listing().empty());
+
+    // --crlf counts the CR it adds; a character the code page lacks is told first.
+    EXPECT_NE(Convert("encode", "pw", letter(100), {"--crlf"}).err.find("a text of 3,900 characters"),
+              std::string::npos);
+    const Outcome lacking = Convert("encode", "pw", std::string(4200, 'x') + "\xC4\x80");
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_NE(lacking.err.find("(U+0100) at position 4201,"), std::string::npos) << lacking.err;
+}
+
+TEST_F(CliTest, PiecesRoundTripWithAndWithoutCrlf) {
+    const std::string text = letter(40);  // 1,520 characters: two pieces
+    for (const bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "--crlf" : "LF");
+        std::vector<std::string> options{"--pieces"};
+        std::string expected = text;
+        if (crlf) {
+            options.push_back("--crlf");
+            for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2)
+                expected.insert(at, "\r");
+        }
+        const Outcome encoding = Convert("encode", "pw", text, options);
+        ASSERT_EQ(encoding.status, 0) << encoding.err;
+        ASSERT_EQ(encoding.out.back(), '\n');
+
+        const std::u16string enciphered = ToUtf16(expected);
+        const auto parts = SplitIntoParts(enciphered);
+        const auto pieces = piecesOf(encoding.out);
+        ASSERT_EQ(pieces.size(), parts.size());
+        ASSERT_GE(pieces.size(), 2u);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(pieces[i].find('\n'), std::string::npos);
+            // Each piece alone decodes to its part, which ends at a line break.
+            EXPECT_EQ(Convert("decode", "pw", pieces[i]).out, ToUtf8(parts[i])) << "piece " << i;
+            if (i + 1 < parts.size()) {
+                EXPECT_EQ(parts[i].back(), u'\n');
+            }
+        }
+        EXPECT_EQ(Convert("decode", "pw", encoding.out).out, expected);
+    }
+}
+
+TEST_F(CliTest, ShortTextWithPiecesIsOnePieceAsPlainEncode) {
+    const Outcome plain = Convert("encode", "pw", "a short letter\n");
+    const Outcome pieces = Convert("encode", "pw", "a short letter\n", {"--pieces"});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_EQ(pieces.out, plain.out);
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing

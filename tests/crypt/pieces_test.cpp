@@ -1,0 +1,204 @@
+// Long texts as pieces: splitting, each piece against the straight search for
+// its part alone, and decoding texts of pieces.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "reference_search.h"
+#include "test_support.h"
+
+namespace quendavir {
+namespace {
+
+using testing::Connected;
+
+// Random text of code-page characters and every kind of line break; with
+// `pairs`, also characters outside the BMP (which no code page holds, but a
+// split must keep whole).
+std::u16string randomText(std::size_t length, std::mt19937& random, bool pairs = false) {
+    static const std::u16string_view pieces[] = {u"a", u"b", u"z", u" ", u"\u00e9", u"\u20ac", u"\n",
+                                                  u"\r\n", u"\r", u"\t", u"\r\n\r\n", u"\U0001F600"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - (pairs ? 1 : 2));
+    std::u16string text;
+    while (text.size() < length) text += pieces[pick(random)];
+    text.resize(length);
+    if (pairs && !text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.back() = u'x';
+    return text;
+}
+
+bool isPairCut(std::u16string_view before, std::u16string_view after) {
+    if (before.empty() || after.empty()) return false;
+    const char16_t b = before.back(), a = after.front();
+    return (b == u'\r' && a == u'\n') || (b >= 0xD800 && b <= 0xDBFF && a >= 0xDC00 && a <= 0xDFFF);
+}
+
+bool endsWithLineBreak(std::u16string_view part, std::u16string_view next) {
+    return part.back() == u'\n' || (part.back() == u'\r' && next.front() != u'\n');
+}
+
+TEST(Pieces, SplitsAnyTextIntoPartsThatJoinBack) {
+    std::mt19937 random(12);
+    std::uniform_int_distribution<std::size_t> length(0, 10'000);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t maxLength = round % 3 == 0 ? kMaxPartLength : 2 + round % 97;
+        const std::u16string text = randomText(round < 5 ? round : length(random), random, true);
+        SCOPED_TRACE(std::to_string(text.size()) + " units, parts of " + std::to_string(maxLength));
+        const auto parts = SplitIntoParts(text, maxLength);
+        std::u16string joined;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            ASSERT_LE(parts[i].size(), maxLength);
+            joined += parts[i];
+            if (i + 1 == parts.size()) break;
+            ASSERT_FALSE(parts[i].empty());
+            ASSERT_FALSE(isPairCut(parts[i], parts[i + 1]));
+            // A part ends after a line break when its last fifth has one.
+            const std::size_t stretch = maxLength / 5;
+            std::u16string_view tail = std::u16string_view(text).substr(joined.size() - parts[i].size());
+            bool breakInStretch = false;
+            for (std::size_t at = maxLength; at > maxLength - stretch; --at) {
+                if (at < tail.size() && endsWithLineBreak(tail.substr(0, at), tail.substr(at))) breakInStretch = true;
+            }
+            if (breakInStretch) {
+                EXPECT_TRUE(endsWithLineBreak(parts[i], parts[i + 1])) << "part " << i;
+            } else {
+                EXPECT_GE(parts[i].size(), maxLength - 1) << "part " << i;
+            }
+        }
+        ASSERT_EQ(joined, text);
+    }
+}
+
+TEST(Pieces, CutsAtTheBoundsItMust) {
+    struct Case {
+        std::u16string text;
+        std::size_t maxLength;
+        std::vector<std::u16string> parts;
+    };
+    const Case cases[] = {
+        {u"", 10, {u""}},
+        {u"abcdefghij", 10, {u"abcdefghij"}},
+        {u"abcdefghijk", 10, {u"abcdefghij", u"k"}},
+        // CR LF across the bound moves whole to the next part.
+        {u"abcdefghi\r\nxy", 10, {u"abcdefghi", u"\r\nxy"}},
+        // A line break in the last fifth: the part ends right after it.
+        {u"abcdefgh\r\nxyz", 10, {u"abcdefgh\r\n", u"xyz"}},
+        {u"abcdefgh\rxyz", 10, {u"abcdefgh\r", u"xyz"}},
+        {u"abcdefghi\nxy", 10, {u"abcdefghi\n", u"xy"}},
+        // One before the last fifth is too early; the bound wins.
+        {u"abcdefg\nhijk", 10, {u"abcdefg\nhi", u"jk"}},
+        {u"abcdefghi\U0001F600z", 10, {u"abcdefghi", u"\U0001F600z"}},
+    };
+    for (const auto& c : cases) {
+        const auto parts = SplitIntoParts(c.text, c.maxLength);
+        EXPECT_EQ(std::vector<std::u16string>(parts.begin(), parts.end()), c.parts) << ToUtf8(c.text);
+    }
+    EXPECT_THROW(SplitIntoParts(u"abc", 1), std::invalid_argument);
+}
+
+TEST(Pieces, EachPieceIsTheStraightSearchsEncodingOfItsPart) {
+    Connected connected;
+    std::mt19937 random(7);
+    const std::u16string text = randomText(1'000, random);
+    PiecesControl control;
+    control.maxPartLength = 180;  // the straight search stays quick
+    const auto pieces = EncryptPieces(text, u"pass word", control);
+    const auto parts = SplitIntoParts(text, 180);
+    ASSERT_EQ(pieces.size(), parts.size());
+    ASSERT_GE(pieces.size(), 6u);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::int32_t counter = detail::ReferenceFindCounter(parts[i], u"pass word", {});
+        EXPECT_EQ(pieces[i].substr(0, kHeaderLength), CounterToHeader(counter));
+        EXPECT_EQ(pieces[i], EncryptData(std::u16string(parts[i]), u"pass word"));
+        EXPECT_EQ(DecryptData(pieces[i], u"pass word"), parts[i]);
+    }
+    EXPECT_EQ(DecryptPieces(JoinPieces(pieces), u"pass word"), text);
+    EXPECT_EQ(DecryptPieces(JoinPieces(pieces, u"\r\n"), u"pass word"), text);
+}
+
+TEST(Pieces, DecodesPiecesWrappedOrSpacedOut) {
+    Connected connected;
+    std::mt19937 random(3);
+    const std::u16string text = randomText(700, random);
+    PiecesControl control;
+    control.maxPartLength = 150;
+    const auto pieces = EncryptPieces(text, u"pw", control);
+    ASSERT_GE(pieces.size(), 5u);
+    // A mail program wraps lines at 60 and the reader adds blank lines.
+    std::u16string wrapped = u"\r\n\n";
+    for (const auto& piece : pieces) {
+        for (std::size_t at = 0; at < piece.size(); at += 60) wrapped += piece.substr(at, 60) + u"\r\n";
+        wrapped += u"\r\n\r\r\n\n";
+    }
+    EXPECT_EQ(DecryptPieces(wrapped, u"pw"), text);
+}
+
+TEST(Pieces, ASingleTextDecodesAsBefore) {
+    Connected connected;
+    const std::u16string data = u"one text\r\nof two lines";
+    const std::u16string encoded = EncryptData(data, u"pw");
+    for (const std::u16string& input : {encoded, encoded + u"\n", u"\n\r\n" + encoded + u"\r\n\r\n",
+                                        encoded.substr(0, 10) + u"\r\n" + encoded.substr(10, 7) + u"\n\t" +
+                                            encoded.substr(17)}) {
+        EXPECT_EQ(DecryptPieces(input, u"pw"), data);
+    }
+    // Nothing to decode is too short, as before; so is a stray line.
+    for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"}) EXPECT_THROW(DecryptPieces(input, u"pw"), TextTooShortError);
+    EXPECT_THROW(DecryptPieces(encoded + u"\n\nabc", u"pw"), TextTooShortError);
+    // A character outside the code page is placed in the whole text, transport characters dropped.
+    try {
+        DecryptPieces(u"ENCRYPT:abc\r\n\r\nENCRYPT:\u0436", u"pw");
+        ADD_FAILURE() << "no error";
+    } catch (const UnrepresentableCharacterError& e) {
+        EXPECT_EQ(e.position(), 20u);
+    }
+}
+
+TEST(Pieces, ShortTextIsOnePieceAsEncryptDataWrites) {
+    Connected connected;
+    const std::u16string data = u"short\nletter";
+    const auto pieces = EncryptPieces(data, u"pw");
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0], EncryptData(data, u"pw"));
+    EXPECT_EQ(JoinPieces(pieces), pieces[0]);
+    EXPECT_EQ(EncryptPieces(u"", u"pw"), std::vector<std::u16string>{u"ENCRYPT:"});
+    // Kept whole, a text beyond the bound is one search.
+    PiecesControl whole;
+    whole.maxPartLength = std::u16string::npos;
+    std::mt19937 random(5);
+    const std::u16string longer = randomText(kMaxPartLength + 40, random);
+    EXPECT_EQ(EncryptPieces(longer, u"pw", whole).size(), 1u);
+}
+
+TEST(Pieces, ReportsProgressOverEveryPieceAndStops) {
+    Connected connected;
+    std::mt19937 random(9);
+    const std::u16string text = randomText(2'000, random);
+    std::vector<PiecesProgress> reports;
+    PiecesControl control;
+    control.progress = [&](const PiecesProgress& p) { reports.push_back(p); };
+    const auto pieces = EncryptPieces(text, u"pw", control);
+    const std::size_t count = SplitIntoParts(text).size();
+    ASSERT_EQ(pieces.size(), count);
+    ASSERT_GE(count, 3u);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().piece, 0u);
+    EXPECT_EQ(reports.back().piece, count - 1);
+    for (std::size_t i = 1; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].pieces, count);
+        EXPECT_GE(reports[i].piece, reports[i - 1].piece);
+        EXPECT_GE(reports[i].tried, reports[i - 1].tried);
+        EXPECT_LE(reports[i].expectedCountersLeft, static_cast<double>(count) * SearchOdds(kMaxPartLength).expectedCounters());
+    }
+    // Every piece passes below the limit with near certainty.
+    EXPECT_GT(reports.front().log10Chance, -1e-6);
+    EXPECT_EQ(DecryptPieces(JoinPieces(pieces), u"pw"), text);
+
+    std::stop_source stop;
+    control.stop = stop.get_token();
+    control.progress = [&](const PiecesProgress&) { stop.request_stop(); };
+    EXPECT_THROW(EncryptPieces(text, u"pw", control), SearchCancelled);
+}
+
+}  // namespace
+}  // namespace quendavir
