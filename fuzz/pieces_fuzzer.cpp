@@ -1,0 +1,74 @@
+// Long texts as pieces: any text splits into parts within the bound that give
+// the text back, never between CR and LF nor inside a surrogate pair; any
+// input decodes as pieces or fails with one of the library's own errors, and
+// a text without an empty line decodes exactly as one encoded text does.
+#include <quendavir/crypt.h>
+
+#include "fuzz_support.h"
+
+using namespace quendavir;
+
+namespace {
+
+bool isHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Whether a line of the text is empty once CR is removed: where pieces part.
+bool holdsEmptyLine(std::u16string_view text) {
+    bool lineEmpty = true;
+    for (char16_t c : text) {
+        if (c == u'\n') {
+            if (lineEmpty) return true;
+            lineEmpty = true;
+        } else if (c != u'\r') {
+            lineEmpty = false;
+        }
+    }
+    return false;
+}
+
+void checkSplit(std::u16string_view text, std::size_t bound) {
+    const std::vector<std::u16string_view> parts = SplitIntoParts(text, bound);
+    fuzz::Check(!parts.empty(), "no part at all");
+    std::u16string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        fuzz::Check(parts[i].size() <= bound, "a part is longer than the bound");
+        fuzz::Check(!parts[i].empty() || text.empty(), "an empty part");
+        if (i + 1 < parts.size()) {
+            const char16_t last = parts[i].back(), next = parts[i + 1].front();
+            fuzz::Check(!(last == u'\r' && next == u'\n'), "split between CR and LF");
+            fuzz::Check(!(isHighSurrogate(last) && isLowSurrogate(next)), "split inside a surrogate pair");
+        }
+        joined += parts[i];
+    }
+    fuzz::Check(joined == text, "the parts joined do not give the text back");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::ConnectInTemporaryKeyStore();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+    fuzz::Input input(bytes, size);
+    const std::size_t bound = 2 + input.byte() % 64;
+    const std::u16string text = input.restAsUtf16();
+    checkSplit(text, bound);
+
+    try {
+        const std::u16string decoded = DecryptPieces(text, u"pw");
+        if (!holdsEmptyLine(text))
+            fuzz::Check(decoded == DecryptData(DropTransportCharacters(text), u"pw"),
+                        "a text without an empty line decodes otherwise than as one encoded text");
+    } catch (const Error&) {
+        // Too short, or a character outside the code page: the documented outcomes.
+    }
+    return 0;
+}
