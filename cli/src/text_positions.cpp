@@ -7,10 +7,6 @@ bool isLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-bool isTransport(char16_t unit) {
-    return unit == u'\r' || unit == u'\n' || unit == u'\t' || unit == u'\0';
-}
-
 // Walks the characters of `text`, giving each the number of characters it
 // becomes (`width`), until the transformed position is reached.
 template <typename Width>
@@ -42,11 +38,6 @@ std::size_t PositionBeforeCrLf(std::u16string_view text, std::size_t position) {
     return mapBack(text, position, [](std::u16string_view t, std::size_t i) -> std::size_t {
         return t[i] == u'\n' && (i == 0 || t[i - 1] != u'\r') ? 2 : 1;
     });
-}
-
-std::size_t PositionBeforeDroppingTransport(std::u16string_view text, std::size_t position) {
-    return mapBack(text, position,
-                   [](std::u16string_view t, std::size_t i) -> std::size_t { return isTransport(t[i]) ? 0 : 1; });
 }
 
 }  // namespace quendavir::cli

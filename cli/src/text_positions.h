@@ -14,8 +14,5 @@ std::u16string WithCrLf(std::u16string_view text);
 // Positions are 1-based and count characters (code points), as the library's.
 // `position` names a character of WithCrLf(text); returns its position in text.
 std::size_t PositionBeforeCrLf(std::u16string_view text, std::size_t position);
-// `position` names a character of DropTransportCharacters(text); returns its
-// position in text.
-std::size_t PositionBeforeDroppingTransport(std::u16string_view text, std::size_t position);
 
 }  // namespace quendavir::cli
