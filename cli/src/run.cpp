@@ -42,15 +42,11 @@ public:
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
         if (!shown_ && elapsed < std::chrono::milliseconds(500)) return;
         shown_ = true;
-        // The rate this search has shown so far; this machine's speed varies
-        // too much for a fixed figure.
-        const double rate = progress.tried > 0 ? static_cast<double>(progress.tried) / elapsed.count()
-                                                : kTypicalCountersPerSecond;
         std::string line = std::string("\r") + kPrefix + "searching";
         if (progress.pieces > 1)
             line += " piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces);
         line += ": " + FormatCount(static_cast<double>(progress.tried)) + " counters tried, chance " +
-                FormatChance(progress.log10Chance) + ", " + FormatDuration(progress.expectedCountersLeft / rate) +
+                FormatChance(progress.log10Chance) + ", " + FormatDuration(SecondsLeft(progress, elapsed.count())) +
                 " left";
         const std::size_t length = line.size();
         line.append(std::max(length, width_) - length, ' ');  // blanks out a longer line before

@@ -99,5 +99,16 @@ TEST(SearchOdds, ReadsInMessages) {
     EXPECT_EQ(FormatCount(99'999'999), "99,999,999");
 }
 
+// The time left comes from the rate the search has shown, and from the
+// typical rate only before it has counted anything.
+TEST(SearchOdds, TimeLeftAtTheSearchsOwnRate) {
+    PiecesProgress progress;
+    progress.expectedCountersLeft = 8e6;
+    EXPECT_DOUBLE_EQ(SecondsLeft(progress, 0.0), 8e6 / kTypicalCountersPerSecond);
+    progress.tried = 1'000'000;
+    EXPECT_DOUBLE_EQ(SecondsLeft(progress, 0.5), 4.0);  // 2 million per second
+    EXPECT_DOUBLE_EQ(SecondsLeft(progress, 0.0), 8e6 / kTypicalCountersPerSecond);
+}
+
 }  // namespace
 }  // namespace quendavir

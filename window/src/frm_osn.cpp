@@ -208,17 +208,13 @@ void frmOsn::onProgress(const PiecesProgress& progress) {
 void frmOsn::showProgressText() {
     if (!progress_) return;
     const PiecesProgress progress = lastProgress_ ? *lastProgress_ : PiecesProgress{};
-    // The rate this search has shown so far; the machine's speed varies too
-    // much for a fixed figure, which serves only before the first report.
     const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000.0;
-    const double rate = progress.tried > 0 && seconds > 0 ? static_cast<double>(progress.tried) / seconds
-                                                          : kTypicalCountersPerSecond;
     QString text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
     if (progress.pieces > 1) text += QString("Piece %1 of %2: ").arg(progress.piece + 1).arg(progress.pieces);
     text += QString("%L1 counters tried.\nChance of success: %2. Expected time left: %3.")
                 .arg(progress.tried)
                 .arg(QString::fromStdString(FormatChance(progress.log10Chance)),
-                     QString::fromStdString(FormatDuration(progress.expectedCountersLeft / rate)));
+                     QString::fromStdString(FormatDuration(SecondsLeft(progress, seconds))));
     progress_->setLabelText(text);
     // The share of the expected counters tried.
     const double tried = static_cast<double>(progress.tried);

@@ -123,6 +123,11 @@ struct PiecesProgress {
     double log10Chance = 0;                // that every piece still to find passes
 };
 
+// The expected time left, in seconds, at the rate the search has shown in
+// `elapsedSeconds` (this machine's speed varies too much for a fixed figure,
+// which serves only before the first counter is counted).
+double SecondsLeft(const PiecesProgress& progress, double elapsedSeconds) noexcept;
+
 // How EncryptPieces splits, reports and stops.
 struct PiecesControl {
     // Called from the searching thread, at most a few times a second per

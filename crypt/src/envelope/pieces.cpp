@@ -55,6 +55,12 @@ std::vector<std::u16string_view> SplitIntoParts(std::u16string_view text, std::s
     return parts;
 }
 
+double SecondsLeft(const PiecesProgress& progress, double elapsedSeconds) noexcept {
+    const double rate = progress.tried > 0 && elapsedSeconds > 0 ? static_cast<double>(progress.tried) / elapsedSeconds
+                                                                 : kTypicalCountersPerSecond;
+    return progress.expectedCountersLeft / rate;
+}
+
 std::vector<std::u16string> EncryptPieces(std::u16string_view Data, std::u16string Password,
                                           const PiecesControl& control) {
     const WipeOnExit wipePassword(Password);
