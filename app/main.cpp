@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,17 @@ int main(int argc, char* argv[]) {
     if (const auto left = app::ParseCommandLine(rest).others; !left.empty())
         return usageError(program, "unknown argument \"" + left.front() + "\"");
 
-    window::frmOsn window;
-    window.show();
-    // Queued behind the events that show the window, so it quits once they ran.
-    if (line.startAndQuit) QTimer::singleShot(0, &application, &QApplication::quit);
-    return QApplication::exec();
+    int status = 0;
+    {
+        window::frmOsn window;
+        window.show();
+        // Queued behind the events that show the window, so it quits once they ran.
+        if (line.startAndQuit) QTimer::singleShot(0, &application, &QApplication::quit);
+        status = QApplication::exec();
+    }
+    if (window::frmOsn::conversionLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

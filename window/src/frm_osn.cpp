@@ -76,10 +76,12 @@ frmOsn::frmOsn(QWidget* parent)
 }
 
 frmOsn::~frmOsn() {
-    // The runner's destructor stops and joins the worker; it goes first,
-    // while the widgets its outcome would reach still exist.
+    // The runner's destructor stops the worker and waits a moment for it; it
+    // goes first, while the widgets its outcome would reach still exist.
     runner_.reset();
 }
+
+bool frmOsn::conversionLeftRunning() noexcept { return ConversionRunner::workersLeftBehind() > 0; }
 
 bool frmOsn::busy() const noexcept {
     return runner_ && runner_->busy();

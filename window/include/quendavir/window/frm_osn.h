@@ -37,13 +37,18 @@ class frmOsn : public QWidget {
     Q_OBJECT
 public:
     explicit frmOsn(QWidget* parent = nullptr);
-    // Stops a running search and waits for it, so closing never hangs.
+    // Stops a running conversion and waits a moment for it; one blocked in
+    // the system is left running, so closing never hangs.
     ~frmOsn() override;
 
     // 0 encodes, 1 decodes; follows the option buttons.
     std::int16_t intMode() const noexcept { return intMode_; }
     // True while a conversion runs.
     bool busy() const noexcept;
+    // True while a conversion that was cancelled or closed on, but stayed
+    // blocked in the system, still runs: the program must then end without
+    // destroying static objects, which it may yet use when it wakes.
+    static bool conversionLeftRunning() noexcept;
 
 signals:
     // A press of Go has ended, whichever way, and any message about it has
