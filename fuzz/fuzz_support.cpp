@@ -8,10 +8,23 @@
 
 namespace quendavir::fuzz {
 
+namespace {
+
+std::string temporaryHome;
+
+extern "C" void removeTemporaryHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(temporaryHome, ignored);
+}
+
+}  // namespace
+
 void ConnectInTemporaryKeyStore() {
-    std::string home = (std::filesystem::temp_directory_path() / "quendavir-fuzz-XXXXXX").string();
-    if (!::mkdtemp(home.data())) Fail("mkdtemp failed");
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+    temporaryHome = (std::filesystem::temp_directory_path() / "quendavir-fuzz-XXXXXX").string();
+    if (!::mkdtemp(temporaryHome.data())) Fail("mkdtemp failed");
+    // Gone when the run ends normally; a crash leaves it for a look.
+    std::atexit(removeTemporaryHome);
+    ::setenv("XDG_DATA_HOME", temporaryHome.c_str(), 1);
     Check(ConnectCSP(), "ConnectCSP failed in a temporary key store");
 }
 
