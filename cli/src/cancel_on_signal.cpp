@@ -27,7 +27,11 @@ void install(int signal, struct sigaction* old) {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked read must return
+    // No SA_RESTART: a blocked read must return. SA_RESETHAND: the first
+    // signal of a kind asks for a clean stop, a second one ends the process
+    // at once, for a stage that cannot look at the stop request (blocked in
+    // the system, on a network folder that stopped answering).
+    action.sa_flags = SA_RESETHAND;
     if (::sigaction(signal, &action, old) != 0) throw std::system_error(errno, std::generic_category(), "sigaction");
 }
 

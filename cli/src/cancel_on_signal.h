@@ -13,6 +13,7 @@ namespace quendavir::cli {
 // notes the signal and wakes a watcher thread, which requests a stop on the
 // token (a stop request is not safe inside a signal handler). Interrupted
 // reads fail with EINTR instead of restarting, so a waiting prompt ends too.
+// A second signal of the same kind ends the process as if nothing handled it.
 // One instance per process.
 class CancelOnSignal {
 public:

@@ -70,7 +70,8 @@ other than LF, CR and TAB (an encoded text nearly always does), it is not
 printed: write it to a file with -o OUT or into a pipe instead.
 After decoding, a warning on standard error says when the text holds such
 control characters: the password may be wrong, or the input may not be an
-encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage.
+encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage; a
+second Ctrl+C ends the tool at once.
 The input may hold at most 32 MiB.
 
 Strength: the key has 40 bits, found by trial in days on a PC whatever the
