@@ -50,8 +50,8 @@ int main(int argc, char* argv[]) {
     std::vector<std::vector<std::uint8_t>> inputs;
     for (const fs::path& file : files) {
         std::ifstream in(file, std::ios::binary);
-        inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
+        if (in) inputs.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.is_open() || in.bad()) {
             std::fprintf(stderr, "cannot read %s\n", file.c_str());
             return 2;
         }
