@@ -95,6 +95,18 @@ Descriptor openStoreFolder(bool create) {
     return folder;
 }
 
+// The folder a container called `name` goes in; invalid, with `error` set,
+// when the name could leave the folder or the folder cannot be had.
+Descriptor folderForContainer(std::string_view name, bool create, int& error) {
+    if (!isSafeName(name)) {
+        error = EINVAL;
+        return Descriptor();
+    }
+    Descriptor folder = openStoreFolder(create);
+    if (!folder.valid()) error = errno;
+    return folder;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> KeyStoreDirectory() {
@@ -115,13 +127,8 @@ std::optional<std::filesystem::path> KeyStoreDirectory() {
 }
 
 bool CreateContainer(std::string_view name) {
-    lastCreateError = EINVAL;
-    if (!isSafeName(name)) return false;
-    const Descriptor folder = openStoreFolder(true);
-    if (!folder.valid()) {
-        lastCreateError = errno;
-        return false;
-    }
+    const Descriptor folder = folderForContainer(name, true, lastCreateError);
+    if (!folder.valid()) return false;
     const std::string file(name);
     const int fd = ::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
@@ -143,13 +150,8 @@ bool CreateContainer(std::string_view name) {
 }
 
 bool OpenContainer(std::string_view name) {
-    lastOpenError = EINVAL;
-    if (!isSafeName(name)) return false;
-    const Descriptor folder = openStoreFolder(false);
-    if (!folder.valid()) {
-        lastOpenError = errno;
-        return false;
-    }
+    const Descriptor folder = folderForContainer(name, false, lastOpenError);
+    if (!folder.valid()) return false;
     // O_NONBLOCK: a named pipe in the container's place opens at once (and is
     // refused below) instead of waiting for a writer that never comes.
     const Descriptor file(
