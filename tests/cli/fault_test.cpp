@@ -44,6 +44,19 @@ protected:
         ::kill(pid, signal);
     }
 
+    // Starts a search that runs long, writing to OUT, sends `signal` once it
+    // searches, and gives how the tool ended.
+    Outcome signalDuringSearch(int signal) {
+        Child searching(encodeArgs({"-o", Path("out").string()}));
+        Outcome outcome{};
+        const pid_t pid = searching.pid();
+        std::thread feeder([&] { outcome = searching.finish(kLongSearch, std::chrono::seconds(30)); });
+        waitForSearch(pid);
+        signalChild(pid, signal);
+        feeder.join();
+        return outcome;
+    }
+
     // A field of /proc/<pid>/status in kB, such as VmHWM (peak resident memory).
     static long statusKilobytes(pid_t pid, const std::string& field) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -126,13 +139,7 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
 TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
-        Child searching(encodeArgs({"-o", Path("out").string()}));
-        Outcome outcome{};
-        const pid_t pid = searching.pid();
-        std::thread feeder([&] { outcome = searching.finish(kLongSearch, std::chrono::seconds(30)); });
-        waitForSearch(pid);
-        signalChild(pid, signal);
-        feeder.join();
+        const Outcome outcome = signalDuringSearch(signal);
         EXPECT_EQ(outcome.status, 130) << outcome.err;
         EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
         EXPECT_TRUE(Listing().empty());
@@ -144,13 +151,7 @@ TEST_F(FaultTest, SignalsDuringASearchCancelAndLeaveNoFile) {
 TEST_F(FaultTest, SignalsThatEndTheToolLeaveNoFile) {
     for (int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGKILL}) {
         SCOPED_TRACE(signal);
-        Child searching(encodeArgs({"-o", Path("out").string()}));
-        Outcome outcome{};
-        const pid_t pid = searching.pid();
-        std::thread feeder([&] { outcome = searching.finish(kLongSearch, std::chrono::seconds(30)); });
-        waitForSearch(pid);
-        signalChild(pid, signal);
-        feeder.join();
+        const Outcome outcome = signalDuringSearch(signal);
         EXPECT_EQ(outcome.status, 128 + signal);
         EXPECT_TRUE(Listing().empty());
     }
