@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's own options. Qt's options (-platform, -style, ...) are left
 // to QApplication, which takes them out of the argument list.
 #pragma once

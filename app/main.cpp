@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry: options, code page, then the window and its event loop.
 #include <quendavir/crypt.h>
 #include <quendavir/window/frm_osn.h>

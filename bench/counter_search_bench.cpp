@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Counters tried per second: the straight search through the cipher core,
 // a plain nettle loop with early exit, and the search engine with the kernels
 // the process chose (one thread and all threads) on texts of 200, 1,000 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quendavir-cli: wires the process's streams, environment, terminal and
 // signals to the tool's run entry.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in a build folder makes
 # quendavir_<version>_<arch>.deb from what `cmake --install` installs, with
 # the dependencies that dpkg-shlibdeps finds for the programs.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QUENDAVIR_SANITIZE applies to every target of the build, libraries and tests alike.
 if(QUENDAVIR_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${QUENDAVIR_SANITIZE}")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-building for 64-bit ARM Linux with Debian's cross compiler and the
 # arm64 multiarch packages (nettle-dev:arm64, libgtest-dev:arm64); the
 # programs and tests run under qemu-user. Used by scripts/test-aarch64.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Turns codepages/cpNNNN.txt ("0xBB 0xCCCC" per byte) into C++ tables.
 # Called as a build step with OUTPUT, INPUT_DIR and NUMBERS (comma-separated).
 string(REPLACE "," ";" NUMBERS "${NUMBERS}")

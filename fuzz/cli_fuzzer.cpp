@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tool's argument and input handling, in-process. Arguments
 // come from the fuzzer but never name a path outside the fuzzer's temporary
 // folder or a real file descriptor; there is no terminal. Every run ends with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversions in both directions: code-page bytes to text and back, text to
 // bytes (refused at exactly the first character without a byte), and UTF-8.
 #include <quendavir/crypt.h>

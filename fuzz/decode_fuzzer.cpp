@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding arbitrary texts under arbitrary passwords and code pages, header
 // reading included. A decode either gives a text of the cipher part's length,
 // which enciphers back to that cipher part, or throws one of the library's

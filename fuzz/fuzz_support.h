@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a provider context in a throw-away key store,
 // and a check that aborts with a message, so the fuzzer records the input.
 #pragma once

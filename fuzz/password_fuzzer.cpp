@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the tool takes a password from, in-process: a password file, an
 // environment variable, a descriptor (a pipe the caller handed over, or one
 // it did not), or the terminal, with fuzzed contents. What must hold: a

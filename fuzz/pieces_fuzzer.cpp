@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long texts as pieces: any text splits into parts within the bound that give
 // the text back, never between CR and LF nor inside a surrogate pair; any
 // input decodes as pieces or fails with one of the library's own errors, and

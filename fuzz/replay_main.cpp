@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target once over each input of the files and folders named,
 // without libFuzzer: the seeds and the kept corpus become a regression test of
 // the ordinary build and of its sanitizer builds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What to do about a character the chosen code page lacks: which code pages
 // could hold the text, and the option that picks one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream buffer that reads a file descriptor and reports why a read failed:
 // std::cin loses the error number, and an interrupted read must be told apart
 // from the end of the input.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stream buffer that writes a file descriptor in steps a stop request can
 // end, and reports why a write failed: std::cout loses the error number, and
 // a write blocked on a full pipe would let a signal go unanswered.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a run that threw ends: the one place where an exception becomes the
 // tool's exit status and the message the user reads, in the tool's style
 // (a lower-case start and no final period, the library's sentences included).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exit statuses of quendavir-cli; scripts rely on them, so they never change.
 #pragma once
 

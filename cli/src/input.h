@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the text and the password from files, streams and descriptors.
 // Failures throw Failure(ExitStatus::InputOutput) naming what could not be read;
 // a read interrupted by a signal throws SearchCancelled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run of quendavir-cli talks to. main.cpp wires the process's own
 // streams, environment, terminal and signals; tests wire their own.
 #pragma once

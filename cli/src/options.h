@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of quendavir-cli, parsed into what the run needs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password of a run, from the source the command line chose.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quendavir-cli as a function: parses the arguments, converts, and returns the
 // exit status. Everything it touches comes through Io, so tests and fuzzers can
 // drive it without a terminal or a process of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writing the result: in pieces, so that a long text needs no second whole
 // copy as UTF-8 and a stop request ends the writing as well as the search.
 #pragma once

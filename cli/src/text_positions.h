@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line-break handling of the tool, and positions mapped back to the text as
 // the user gave it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Blocking reads and writes that a stop request can end.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built quendavir-cli as a process: pipes, exit statuses, signals and the
 // terminal prompt, which the in-process tests cannot reach.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+C as the tool's process sees it: the first asks for a clean stop, the
 // second ends the process, for a stage that cannot look at the stop request.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built quendavir-cli as a child process with pipes on its standard streams.
 #pragma once
 

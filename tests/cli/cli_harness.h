@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the tool's run entry in-process with scripted streams, environment
 // and terminal, in a temporary key store and locale "C".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding and decoding through the tool: known answers, code pages, line
 // breaks, and texts that cannot be converted.
 #include <quendavir/crypt.h>

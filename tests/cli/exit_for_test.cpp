@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How each exception that ends a run becomes an exit status and a message;
 // scripts rely on the statuses.
 #include <gtest/gtest.h>

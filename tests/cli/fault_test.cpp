@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Faults around the tool: outputs that cannot be written, inputs that cannot be
 // read, a very large input, signals during a search, and the password's traces.
 // Each ends with a clear message, the documented exit status and nothing left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading standard input through a descriptor: the read error must reach the user.
 #include <fcntl.h>
 #include <unistd.h>

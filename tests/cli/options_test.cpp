@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line: every form an option's value may take, and the usage
 // error each mistake gets (the first mistake on the line wins).
 #include <gtest/gtest.h>

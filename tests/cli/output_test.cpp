@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where results go, how runs end: -o, the terminal, cancellation, the key
 // store, usage errors, --help and --version.
 #include <sys/stat.h>

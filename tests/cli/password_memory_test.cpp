@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No copy of the password outlives the conversion: while the result is being
 // written, this process's own memory (heap and stacks, freed blocks included)
 // is searched for the password as UTF-16 and for the key text (password and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every way the tool takes a password, and the passwords it refuses.
 #include <fcntl.h>
 #include <unistd.h>

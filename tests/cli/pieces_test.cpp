@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long texts through the tool: refused at once without --pieces, encoded as
 // pieces with it, and decoded back from pieces.
 #include <quendavir/crypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard output as the tool's own stream buffer sees it: a closed stream, a
 // full device, a reader gone away, a pipe nobody reads.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptDecrypt: lengths, NULs, its results without a context, and failing cipher steps.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code pages: the tables, conversions and the choice by locale.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search engine against the straight search, its thread counts, kernels,
 // progress and stop.
 #include <gtest/gtest.h>

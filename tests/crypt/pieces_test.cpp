@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long texts as pieces: splitting, each piece against the straight search for
 // its part alone, and decoding texts of pieces.
 #include <gtest/gtest.h>

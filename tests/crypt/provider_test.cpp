@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The provider stand-in: key derivation against the legacy provider's key
 // streams, the key store, and the context's lifecycle.
 #include <gtest/gtest.h>

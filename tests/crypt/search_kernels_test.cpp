@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search kernels against nettle: multi-lane MD5 of key texts and the keys
 // derived from them, the RC4 key schedule for derived keys, the early-exit key
 // stream, the decimal counter.

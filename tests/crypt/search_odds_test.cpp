@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The odds of the counter search against their formula and against counters
 // actually tried, and how they read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 conversion and the character checks of decoded and pasted texts.
 #include <gtest/gtest.h>
 

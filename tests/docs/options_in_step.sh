@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when the options that a program's --help names differ from those its
 # manual page names, and prints the difference.
 # Usage: options_in_step.sh MANUAL_PAGE PROGRAM

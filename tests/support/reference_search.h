@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The straight counter search: one full EncryptDecrypt per counter, through
 // the provider context, as the format was first defined. The search engine is
 // tested and measured against it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the tests: known-answer vectors and an isolated key store.
 #pragma once
 

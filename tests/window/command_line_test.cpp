@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's options: --codepage, usage errors, --help, --start-and-quit.
 #include "command_line.h"
 #include "window_test_main.h"

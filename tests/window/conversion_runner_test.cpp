@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner behind the window: a cancelled or closed-on conversion gives the
 // window back even when its worker is blocked in the system and never looks
 // at the request to stop.

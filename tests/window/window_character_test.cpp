@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every character an encoded text can hold survives the lower box, copy,
 // paste into the upper box, and decoding.
 #include "test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures are told to the user and lose nothing; a long search can be
 // cancelled, and closing the window stops it.
 #include "test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as it opens, its layout, and the controls that need no provider.
 #include "window_test_main.h"
 

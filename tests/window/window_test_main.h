@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of each window test executable: one test class in a QApplication,
 // with the key store in a temporary XDG_DATA_HOME and code page 1252, so a
 // class runs alone and, given function names, runs only those.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Driving the window from tests: its controls by name, typing and pasting as
 // a user does, pressing Go and waiting for the end, closing message boxes.
 #pragma once

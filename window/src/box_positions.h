@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions in the texts the cipher saw, told as the user counts them in the
 // upper box, where a line break is one character (the cipher sees CR LF).
 #pragma once

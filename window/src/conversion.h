@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One press of Go, away from the widgets: connect to the provider, encode or
 // decode, disconnect; every way it can end, as a value.
 #pragma once

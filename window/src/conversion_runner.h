@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one conversion at a time on a worker thread and hands its progress and
 // outcome back on the thread that owns the runner.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The warning before a text is encoded under an empty password, which anyone
 // could decode.
 #pragma once

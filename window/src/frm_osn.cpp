@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include <quendavir/window/frm_osn.h>
 
 #include <quendavir/crypt.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Line breaks between the boxes and the texts the cipher sees.
 //
 // A text box of the legacy platform holds a line break as CR LF, so texts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password box shows every character as "?", whatever the desktop's style
 // would draw.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A multi-line text box that gives back exactly the characters it was given.
 //
 // QPlainTextEdit's plain-text export and its copy turn a non-breaking space

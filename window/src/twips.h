@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Positions and sizes of the window's layout are given in twips, 1440 to the
 // inch; the screen's logical resolution turns them into pixels.
 #pragma once

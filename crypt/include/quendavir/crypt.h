@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quendavir crypto library: the one public header.
 //
 // Enciphers a text under a password into a one-line encoded text and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptDecrypt: one text through MD5, key derivation and RC4 with the held context.
 #include <quendavir/crypt.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoded text: an 8-character header carrying the counter, then the cipher text.
 #include <quendavir/crypt.h>
 

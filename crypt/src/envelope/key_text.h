@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key texts and the forbidden-character test, shared by the envelope and the
 // straight search that the engine is tested against.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Long texts as pieces: each part enciphered alone, so that every piece is an
 // encoded text of its own that the legacy program reads.
 #include <quendavir/crypt.h>

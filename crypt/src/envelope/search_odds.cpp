@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The odds of the counter search and how they read in messages.
 #include <quendavir/crypt.h>
 

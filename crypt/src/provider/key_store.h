@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The provider's per-user key store: one file per key container under
 // $XDG_DATA_HOME/quendavir/keys/ (default ~/.local/share/quendavir/keys/).
 // A container holds no key material; it exists so that a context can be

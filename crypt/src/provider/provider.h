@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Our stand-in for the platform's cryptographic provider: the handful of
 // operations the crypto module calls, with the platform's names, constants
 // and conventions (32-bit handles, 0 for none; non-zero BOOL for success).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crypto module's one provider context, held between ConnectCSP and DisconnectCSP.
 #pragma once
 

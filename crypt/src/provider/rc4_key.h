@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The RC4 key that the provider derives from an MD5 digest, and memory wiping.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiping passwords and keeping them out of core dumps.
 #include <quendavir/crypt.h>
 #include <sys/prctl.h>

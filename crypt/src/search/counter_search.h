@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The counter search: the smallest counter whose cipher text holds no CR, LF,
 // NUL or TAB, as EncryptData must find it, tried many counters at a time.
 //

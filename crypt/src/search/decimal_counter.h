@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A counter kept as its decimal digits, so that the next key text needs one
 // digit changed, not the number formatted anew.
 #pragma once

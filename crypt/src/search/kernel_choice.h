@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which MD5 and key-schedule kernels the search runs. Flags alone do not say
 // which is fastest (an AVX-512 scatter is quick on one core and slow on
 // another), so once per process every pair this CPU runs is timed on a few

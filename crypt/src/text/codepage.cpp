@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Single-byte code pages: tables, conversions, and the choice by locale.
 #include <quendavir/crypt.h>
 

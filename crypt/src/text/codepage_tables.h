@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code-page tables compiled from codepages/*.txt.
 #pragma once
 

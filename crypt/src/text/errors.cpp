@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Messages of the library's errors.
 #include <quendavir/crypt.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 conversion and the character checks shared by the window and the command line.
 #include <quendavir/crypt.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: an upper box for the text, a password box, Encode
 // or Decode, Go, and a lower box for the result.
 // The legacy names (frmOsn, Option1_Click(int Index), intMode, capitalised
