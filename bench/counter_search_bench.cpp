@@ -30,13 +30,13 @@
 #include <thread>
 #include <vector>
 
-#include "provider/rc4_key.h"
 #include "reference_search.h"
 #include "search/counter_search.h"
 #include "search/kernel_choice.h"
 #include "search/key_stream_check.h"
 #include "search/md5_lanes.h"
 #include "search/rc4_search_kernel.h"
+#include "shared/rc4_key.h"
 
 namespace {
 
@@ -332,7 +332,7 @@ void registerAll() {
 // Core clock from a chain of dependent additions, one per cycle, over this
 // thread's CPU time (so other load on the machine does not lower it).
 double measuredGigahertz() {
-#if defined(__x86_64__)
+#if QUENDAVIR_X86_64
     constexpr long kLoops = 100'000'000;
     std::uint64_t x = 0;
     std::uint64_t one = 1;

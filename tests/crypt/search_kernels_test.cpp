@@ -19,8 +19,8 @@
 #include "search/key_stream_check.h"
 #include "search/key_text_lanes.h"
 #include "search/md5_lanes.h"
-#include "provider/rc4_key.h"
 #include "search/rc4_search_kernel.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir::detail {
 

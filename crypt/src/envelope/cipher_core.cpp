@@ -5,7 +5,7 @@
 #include <string>
 
 #include "provider/provider_context.h"
-#include "provider/rc4_key.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir {
 namespace {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "envelope/key_text.h"
-#include "provider/rc4_key.h"
 #include "search/counter_search.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir {
 

@@ -12,7 +12,7 @@
 #include <variant>
 
 #include "key_store.h"
-#include "rc4_key.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir::provider {
 namespace {

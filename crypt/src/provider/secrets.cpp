@@ -4,7 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "rc4_key.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir {
 

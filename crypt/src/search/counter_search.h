@@ -12,6 +12,9 @@
 //                      (interleaved x86-64 steps and a C++ twin; x86/ AVX-512)
 //   key_stream_check   key streams run three side by side, each stopped at its
 //                      first forbidden byte (x86-64 steps and a C++ twin)
+//   key_batch          one batch of counters to key states: key texts, MD5,
+//                      key derivation and schedule, as the engine runs them
+//                      and as kernel_choice times them
 //   search_engine      threads claim blocks of counters; a passing counter is
 //                      offered to a shared minimum, and the search ends once
 //                      every counter below it has been tried, so the smallest
@@ -22,7 +25,7 @@
 // Instruction-set kernels live in x86/, built on x86-64 only.
 //
 // The library depends on the public header's types only (SearchControl and
-// the errors it throws) and on the provider's key derivation (rc4_key.h).
+// the errors it throws) and on the key derivation that the provider shares (shared/rc4_key.h).
 #pragma once
 
 #include <quendavir/crypt.h>

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "decimal_counter.h"
-#include "key_text_lanes.h"
+#include "key_batch.h"
 
 namespace quendavir::detail {
 namespace {
@@ -19,8 +19,7 @@ constexpr Rc4ScheduleIsa kScheduleIsas[] = {Rc4ScheduleIsa::Portable, Rc4Schedul
 
 // Keys per timed run, and runs per pair: the first round of all pairs only
 // warms caches and clocks and is not counted.
-constexpr std::size_t kTimedKeys = 256;
-constexpr std::size_t kBatchKeys = 64;  // as the engine schedules them
+constexpr std::size_t kTimedKeys = 4 * KeyBatch::kSize;
 constexpr int kRounds = 6;
 
 }  // namespace
@@ -44,38 +43,18 @@ std::string Name(Rc4ScheduleIsa isa) {
 
 namespace {
 
-// What the engine does per key before the key streams, for kTimedKeys keys.
-class PairTimer {
-public:
-    PairTimer() : keyTexts_("kernel timing") {}
-
-    double nanosecondsPerKey(SearchKernels kernels) {
-        Rc4Scheduler scheduler(kernels.schedule);
-        const Md5LanesKernel md5 = Md5LanesFor(kernels.md5);
-        constexpr std::uint32_t kFirst = 100'000;
-        DecimalCounter counter(kFirst);
-        keyTexts_.setDigitCount(counter.size());
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t first = 0; first < kTimedKeys; first += kBatchKeys) {
-            for (std::size_t base = 0; base < kBatchKeys; base += kMd5Lanes) {
-                for (std::size_t lane = 0; lane < kMd5Lanes; ++lane) {
-                    keyTexts_.setLane(lane, counter.digits(), static_cast<std::uint32_t>(kFirst + first + base + lane));
-                    counter.increment();
-                }
-                keyTexts_.hash(md5);
-                keyTexts_.deriveKeys(keys_ + base, kMd5Lanes);
-            }
-            scheduler.schedule(keys_, kBatchKeys, states_);
-        }
-        const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-        return elapsed.count() / kTimedKeys;
-    }
-
-private:
-    KeyTextLanes keyTexts_;
-    Rc4Key keys_[kBatchKeys];
-    Rc4State states_[kBatchKeys];
-};
+// What the engine does per key before the key streams, through the engine's
+// own batch, for kTimedKeys keys.
+double nanosecondsPerKey(SearchKernels kernels) {
+    constexpr std::uint32_t kFirst = 100'000;
+    const auto batch = std::make_unique<KeyBatch>("kernel timing", Md5LanesFor(kernels.md5), kernels.schedule);
+    DecimalCounter counter(kFirst);
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t first = 0; first < kTimedKeys; first += KeyBatch::kSize)
+        batch->schedule(counter, static_cast<std::uint32_t>(kFirst + first), KeyBatch::kSize);
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count() / kTimedKeys;
+}
 
 void trace(const std::string& message) {
     if (std::getenv("QUENDAVIR_TRACE")) std::fprintf(stderr, "quendavir: %s\n", message.c_str());
@@ -108,10 +87,9 @@ std::vector<KernelTiming> TimeSearchKernels() {
     std::vector<KernelTiming> timings;
     for (SearchKernels kernels : AllSearchKernels())
         if (Supports(kernels)) timings.push_back({kernels, std::numeric_limits<double>::infinity()});
-    auto timer = std::make_unique<PairTimer>();
     for (int round = 0; round < kRounds; ++round) {
         for (KernelTiming& timing : timings) {
-            const double ns = timer->nanosecondsPerKey(timing.kernels);
+            const double ns = nanosecondsPerKey(timing.kernels);
             if (round > 0) timing.nanosecondsPerKey = std::min(timing.nanosecondsPerKey, ns);
         }
     }

@@ -6,13 +6,7 @@
 #include <utility>
 
 #include "counter_search.h"
-#include "provider/rc4_key.h"
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define QUENDAVIR_X86_64_STREAM_STEPS 1
-#else
-#define QUENDAVIR_X86_64_STREAM_STEPS 0
-#endif
+#include "shared/rc4_key.h"
 
 namespace quendavir::detail {
 
@@ -102,7 +96,7 @@ struct PortableSteps {
     static constexpr std::uint64_t kRunning = ~std::uint64_t{0};
 };
 
-#if QUENDAVIR_X86_64_STREAM_STEPS
+#if QUENDAVIR_X86_64
 
 // One RC4 output byte of a cursor, checked; jumps to EXIT when it stops the
 // stream, leaving cipher byte XOR data in `a`. i, j and a + b wrap through
@@ -240,7 +234,7 @@ std::size_t firstPassingKeyStream(Rc4State* states, std::size_t count, const Str
     return best;
 }
 
-#if QUENDAVIR_X86_64_STREAM_STEPS
+#if QUENDAVIR_X86_64
 using NativeSteps = X86Steps;
 #else
 using NativeSteps = PortableSteps;
