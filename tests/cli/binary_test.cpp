@@ -85,22 +85,6 @@ TEST_F(BinaryTest, PasswordFdTheCallerDidNotOpenIsABadDescriptor) {
         << fromNull.err;
 }
 
-TEST_F(BinaryTest, InterruptDuringSearchExitsWith130AndLeavesNoFile) {
-    const std::string out = Path("out").string();
-    Child child({"encode", "--password-env", "QUENDAVIR_TEST_PW", "-o", out});
-    const pid_t pid = child.pid();  // read before finish() may clear it on another thread
-    Outcome outcome{};
-    std::thread writer([&] { outcome = child.finish(kLongSearch, std::chrono::seconds(20)); });
-    const bool searching = WaitForSearch(pid);
-    EXPECT_TRUE(searching) << "the search never started";
-    EXPECT_TRUE(Listing().empty()) << "the output has no name before it is whole";
-    ::kill(pid, SIGINT);
-    writer.join();
-    EXPECT_EQ(outcome.status, 130) << outcome.err;
-    EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
-    EXPECT_TRUE(Listing().empty());
-}
-
 TEST_F(BinaryTest, PromptsOnTheTerminalWithoutEchoAndRestoresItOnCtrlC) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where results go, how runs end: -o, the terminal, cancellation, the key
-// store, usage errors, --help and --version.
+// store, --help and --version (usage errors: options_test.cpp).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -167,34 +167,6 @@ TEST_F(CliTest, ReplacedOutputKeepsItsOwnerWhenRootReplacesIt) {
     EXPECT_EQ(info.st_uid, 1u);
     EXPECT_EQ(info.st_gid, 1u);
     EXPECT_NE(ReadFile(Path("theirs.txt")), "old");
-}
-
-TEST_F(CliTest, UsageErrorsExitWithTwo) {
-    const struct {
-        std::vector<std::string> args;
-        std::string message;
-    } cases[] = {
-        {{}, "encode or decode"},
-        {{"translate"}, "unknown command 'translate'"},
-        {{"encode", "--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"encode", "a", "b"}, "at most one input FILE"},
-        {{"encode", "-o"}, "-o needs a value"},
-        {{"encode", "--crlf=yes"}, "--crlf takes no value"},
-        {{"decode", "--crlf"}, "--crlf applies to encode only"},
-        {{"encode", "--password-fd", "three"}, "needs a whole number"},
-        {{"encode", "--codepage", "932"},
-         "code page '932' is not supported; use one of 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258"},
-        {{"encode", "--codepage", "12x"}, "use one of 874"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        const Outcome outcome = Run(c.args, "text");
-        EXPECT_EQ(outcome.status, 2);
-        EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err.rfind("quendavir-cli: ", 0), 0u) << outcome.err;
-        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
-        EXPECT_NE(outcome.err.find("--help"), std::string::npos);
-    }
 }
 
 TEST_F(CliTest, HelpAndVersion) {

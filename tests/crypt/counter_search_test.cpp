@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ostream>
 #include <thread>
+#include <vector>
 
 #include "search/counter_search.h"
 #include "reference_search.h"
@@ -166,6 +168,33 @@ TEST(CounterSearch, StopRequestCancelsALongSearchAndProgressRises) {
     ASSERT_GE(reports.size(), 3u);
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
     EXPECT_GT(reports.back(), 0u);
+}
+
+// The header promises progress a few times a second at most: reports during
+// the search come at least the throttle's interval apart (a little less
+// allowed for the moment between the throttle's clock and the report's).
+TEST(CounterSearch, ProgressComesAFewTimesASecondAtMost) {
+    using Clock = std::chrono::steady_clock;
+    const std::string data = bytes(sampleText(5000, 11));  // would run through every counter
+    for (unsigned threads : {1u, 2u}) {
+        std::stop_source stop;
+        std::vector<Clock::time_point> reports;
+        const Clock::time_point start = Clock::now();
+        SearchControl control;
+        control.threads = threads;
+        control.stop = stop.get_token();
+        control.progress = [&](std::uint64_t) {
+            reports.push_back(Clock::now());
+            if (reports.back() - start > 6 * detail::ProgressThrottle::kInterval) stop.request_stop();
+        };
+        EXPECT_THROW(detail::FindCounter("pw", data, control), SearchCancelled);
+        // The last report is the one at the end, which comes whenever the search ends.
+        ASSERT_GE(reports.size(), 3u);
+        Clock::duration closest = Clock::duration::max();
+        for (std::size_t i = 1; i + 1 < reports.size(); ++i) closest = std::min(closest, reports[i] - reports[i - 1]);
+        EXPECT_GE(closest, detail::ProgressThrottle::kInterval * 3 / 4)
+            << reports.size() << " reports, " << threads << " thread(s)";
+    }
 }
 
 TEST(CounterSearch, StopFromAnotherThreadEndsTheWorkers) {

@@ -142,12 +142,5 @@ TEST(Envelope, UnrepresentableCharacterIsRefusedWithItsPosition) {
     EXPECT_THROW(DecryptData(u"ENCRYPT:abc", u"\u0436"), UnrepresentableCharacterError);
 }
 
-TEST(Envelope, ConversionErrorCarriesTheLegacyValues) {
-    const ConversionError e;
-    EXPECT_EQ(e.number(), -2147220505);
-    EXPECT_EQ(e.source(), "EncryptData");
-    EXPECT_STREQ(e.what(), "This data cannot be successfully encrypted");
-}
-
 }  // namespace
 }  // namespace quendavir

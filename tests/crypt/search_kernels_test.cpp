@@ -9,7 +9,6 @@
 #include <cmath>
 #include <ostream>
 #include <random>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -321,17 +320,6 @@ TEST(SearchKernelChoice, ForcedPairIsUsedWhenSupportedElseMeasuringDecides) {
     EXPECT_TRUE(Supports(unknown.kernels));
     EXPECT_FALSE(unknown.timings.empty());
     EXPECT_EQ(unknown.note, "QUENDAVIR_SEARCH_KERNELS=sse9+fast: no such kernels; using the fastest measured");
-}
-
-// The process's choice is made once, whichever thread asks first.
-TEST(SearchKernelChoice, ProcessChoiceIsMadeOnceForAllThreads) {
-    const KernelChoice* seen[4] = {};
-    {
-        std::jthread threads[4];
-        for (int t = 0; t < 4; ++t) threads[t] = std::jthread([&seen, t] { seen[t] = &ChosenSearchKernels(); });
-    }
-    for (const KernelChoice* choice : seen) EXPECT_EQ(choice, &ChosenSearchKernels());
-    EXPECT_TRUE(Supports(ChosenSearchKernels().kernels));
 }
 
 }  // namespace

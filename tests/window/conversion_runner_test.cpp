@@ -75,6 +75,7 @@ private slots:
     void cancelStopsAWorkerThatListens();
     void cancelGivesBackABlockedWorker();
     void destroyingLeavesABlockedWorkerBehind();
+    void lateOutcomeOfALeftWorkerIsDropped();
 };
 
 void ConversionRunnerTest::cancelStopsAWorkerThatListens() {
@@ -124,6 +125,40 @@ void ConversionRunnerTest::destroyingLeavesABlockedWorkerBehind() {
     QCOMPARE(ConversionRunner::workersLeftBehind(), 1);
     // The worker wakes after its runner is gone and touches nothing of it
     // (the sanitizer build checks the "nothing").
+    gate->open();
+    QTRY_COMPARE_WITH_TIMEOUT(ConversionRunner::workersLeftBehind(), 0, kWaitMs);
+}
+
+// A worker that ends just as its grace runs out queues its outcome before the
+// runner lets it go; the runner then gives the window back and may run the
+// next conversion when that outcome arrives. It must end neither.
+void ConversionRunnerTest::lateOutcomeOfALeftWorkerIsDropped() {
+    auto gate = std::make_shared<Gate>();
+    ConversionRunner runner(nullptr, converterWith(gate));
+    QSignalSpy finished(&runner, &ConversionRunner::finished);
+    runner.start(request(u"block"));
+    const auto leftChannel = runner.channel_;
+    runner.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCOMPARE(ConversionRunner::workersLeftBehind(), 1);
+
+    runner.start(request(u"search"));
+    QVERIFY(runner.busy());
+    // As the left worker would have queued it, had it ended a moment sooner.
+    QMetaObject::invokeMethod(
+        &runner,
+        [&runner, leftChannel] {
+            runner.deliver(leftChannel, ConversionOutcome{ConversionOutcome::Kind::Converted, u"late", {}});
+        },
+        Qt::QueuedConnection);
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(runner.busy());
+
+    // The conversion that runs now still ends with its own outcome.
+    runner.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kWaitMs);
+    QCOMPARE(outcomeAt(finished, 1).message, std::string("stopped by the worker"));
     gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(ConversionRunner::workersLeftBehind(), 0, kWaitMs);
 }

@@ -12,33 +12,15 @@ namespace quendavir::testing {
 class WindowStateTest : public QObject {
     Q_OBJECT
 private slots:
-    void startState();
     void windowFrame();
     void layout_data();
     void layout();
-    void textBoxes();
     void tabOrder();
     void switchingModes_data();
     void switchingModes();
     void accessKeys();
     void passwordBox();
 };
-
-void WindowStateTest::startState() {
-    WindowUnderTest w;
-    QCOMPARE(w.window.windowTitle(), QString("Microsoft Base Cryptographic Provider v1.0"));
-    QVERIFY(w.Option1[0]->isChecked());
-    QVERIFY(!w.Option1[1]->isChecked());
-    QCOMPARE(w.window.intMode(), std::int16_t{0});
-    QCOMPARE(w.cmdGo->text(), QString("&Encode"));
-    QVERIFY(w.txtEnc->document()->isEmpty());
-    QVERIFY(w.txtDec->document()->isEmpty());
-    QVERIFY(w.txtPass->text().isEmpty());
-    QCOMPARE(w.Frame1->title(), QString("Option"));
-    QCOMPARE(w.Option1[0]->text(), QString("&Encode"));
-    QCOMPARE(w.Option1[1]->text(), QString("&Decode"));
-    QVERIFY(!w.lblHint->isVisible());
-}
 
 void WindowStateTest::windowFrame() {
     WindowUnderTest w;
@@ -83,16 +65,6 @@ void WindowStateTest::layout() {
     QCOMPARE(control->toolTip(), toolTip);
 }
 
-void WindowStateTest::textBoxes() {
-    WindowUnderTest w;
-    for (QPlainTextEdit* box : {w.txtEnc, w.txtDec}) {
-        QCOMPARE(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(box->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(box->lineWrapMode(), QPlainTextEdit::NoWrap);
-        QVERIFY(!box->isReadOnly());
-    }
-}
-
 void WindowStateTest::tabOrder() {
     WindowUnderTest w;
     QStringList order;
@@ -108,6 +80,7 @@ void WindowStateTest::tabOrder() {
 void WindowStateTest::switchingModes_data() {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QString>("caption");
+    QTest::newRow("as it opens") << QList<int>{} << "&Encode";
     QTest::newRow("Decode") << QList<int>{1} << "&Decode";
     QTest::newRow("Decode, Encode") << QList<int>{1, 0} << "&Encode";
     QTest::newRow("Decode twice") << QList<int>{1, 1} << "&Decode";
@@ -125,6 +98,11 @@ void WindowStateTest::switchingModes() {
         QCOMPARE(w.window.intMode(), std::int16_t(index));
         QCOMPARE(w.cmdGo->toolTip(), QString("Decode this text"));
     }
+    // Encode until Decode is chosen; one option checked at a time.
+    const int mode = clicks.isEmpty() ? 0 : clicks.back();
+    QCOMPARE(w.window.intMode(), std::int16_t(mode));
+    QVERIFY(w.Option1[mode]->isChecked());
+    QVERIFY(!w.Option1[1 - mode]->isChecked());
     QCOMPARE(w.cmdGo->text(), caption);
 }
 

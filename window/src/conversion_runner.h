@@ -15,6 +15,10 @@
 
 class QTimer;
 
+namespace quendavir::testing {
+class ConversionRunnerTest;
+}
+
 namespace quendavir::window {
 
 class ConversionRunner : public QObject {
@@ -51,6 +55,9 @@ signals:
     void finished(const quendavir::window::ConversionOutcome& outcome);
 
 private:
+    // Stands in for the race no test can time: an outcome queued just
+    // before its worker was left behind.
+    friend class testing::ConversionRunnerTest;
     struct Channel;
 
     void deliver(const std::shared_ptr<Channel>& from, ConversionOutcome outcome);
