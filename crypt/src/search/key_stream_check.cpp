@@ -102,6 +102,8 @@ struct PortableSteps {
 // stream, leaving cipher byte XOR data in `a`. i, j and a + b wrap through
 // byte-wide additions: the upper bits of those registers stay zero, so no
 // masking is needed, and j never waits on a masking step.
+// The assembly is laid out by hand, an instruction a line.
+// clang-format off
 #define QUENDAVIR_STREAM_STEP(S, J, M, EXIT)       \
     "incq %q[" M "]\n\t"                           \
     "movzbl %b[" M "], %k[i]\n\t"                  \
@@ -183,6 +185,7 @@ struct X86Steps {
 
 #undef QUENDAVIR_STREAM_STEP
 #undef QUENDAVIR_STREAM_RESTART
+// clang-format on
 
 #endif
 
