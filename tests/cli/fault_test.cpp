@@ -128,8 +128,8 @@ TEST_F(FaultTest, TenMegabyteInputKeepsMemoryFlatAndStillCancels) {
     EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"big.txt"});
     ASSERT_GT(peakKb, 0);
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_LOG_(INFO) << "peak resident memory " << peakKb << " kB; AddressSanitizer's own memory lifts it";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_LOG_(INFO) << "peak resident memory " << peakKb << " kB; the sanitizer's own memory lifts it";
 #else
     // The text is held as UTF-8 and UTF-16 at once at most; the parts are
     // views of it, and only the part being searched is copied.

@@ -55,8 +55,8 @@ signals:
     void finished(const quendavir::window::ConversionOutcome& outcome);
 
 private:
-    // Stands in for the race no test can time: an outcome queued just
-    // before its worker was left behind.
+    // Its test queues an outcome through deliver() as a worker left behind
+    // would have, had it ended a moment sooner: a race no test can time.
     friend class testing::ConversionRunnerTest;
     struct Channel;
 
