@@ -170,8 +170,13 @@ int encodeOrDecode(const Options& options, Io& io) {
                << " characters is quickly guessed; it is used all the same\n"
                << std::flush;
     if (!inputBytes) {
-        if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
-        inputBytes = ReadStream(io.in, "standard input");
+        const std::string prompt = std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
+        if (io.inIsTerminal && io.readTerminalText) {
+            inputBytes = io.readTerminalText(prompt);
+        } else {
+            if (io.inIsTerminal) io.err << prompt << std::flush;
+            inputBytes = ReadStream(io.in, "standard input");
+        }
     }
     checkStop(io);
     std::u16string input = withoutByteOrderMark(
