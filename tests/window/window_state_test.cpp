@@ -92,7 +92,21 @@ void WindowStateTest::layout() {
     const auto px = [](int t, double dpi) { return qRound(t * dpi / 1440); };
     const QRect expected(QPoint(px(twips.left(), dpiX), px(twips.top(), dpiY)),
                          QPoint(px(twips.left() + twips.width(), dpiX) - 1, px(twips.top() + twips.height(), dpiY) - 1));
-    QCOMPARE(control->geometry(), expected);
+    if (name == "Frame1") {
+        // The frame grows to the left as far as the options' captions need.
+        QCOMPARE(control->geometry().right(), expected.right());
+        QCOMPARE(control->geometry().top(), expected.top());
+        QCOMPARE(control->geometry().height(), expected.height());
+        QVERIFY(control->geometry().left() <= expected.left());
+    } else if (name.startsWith("Option1")) {
+        // An option is at least as large as the layout says, and as its caption needs.
+        QCOMPARE(control->x(), expected.x());
+        QCOMPARE(control->geometry().center().y(), expected.center().y());
+        QVERIFY(control->width() >= std::max(expected.width(), control->sizeHint().width()));
+        QVERIFY(control->height() >= std::max(expected.height(), control->sizeHint().height()));
+    } else {
+        QCOMPARE(control->geometry(), expected);
+    }
     QCOMPARE(control->toolTip(), toolTip);
 }
 

@@ -18,6 +18,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "conversion.h"
 #include "conversion_runner.h"
 #include "empty_password_question.h"
@@ -145,6 +147,17 @@ void frmOsn::buildControls() {
         Option1[static_cast<std::size_t>(index)] = option;
     }
     Option1[0]->setChecked(true);
+    // A caption's width depends on the font and the style, not only on the
+    // layout's scale: an option that needs more room widens, and the frame
+    // grows to the left into the free space beside the button.
+    // An option lower than its indicator grows about its middle.
+    int extra = 0;
+    for (const QRadioButton* option : Option1) extra = std::max(extra, option->sizeHint().width() - option->width());
+    for (QRadioButton* option : Option1) {
+        const int taller = std::max(0, option->sizeHint().height() - option->height());
+        option->setGeometry(option->geometry().adjusted(0, -taller / 2, std::max(extra, 0), taller - taller / 2));
+    }
+    if (extra > 0) Frame1->setGeometry(Frame1->geometry().adjusted(-extra, 0, 0, 0));
 
     // In the order a conversion is made: text, password, button, mode, result.
     setTabOrder(txtEnc, txtPass);
