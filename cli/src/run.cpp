@@ -71,7 +71,7 @@ std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
         return ToUtf16(bytes);
     } catch (const InvalidUtf8Error& e) {
         throw Failure(ExitStatus::CannotConvert,
-                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset()) + ")");
+                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) + ")");
     }
 }
 
