@@ -5,8 +5,9 @@
 # builds, which are what ships and what the tests run; not with sanitizers or
 # fuzzing, which bring their own checks and do not combine with fortification.
 include(CheckPIESupported)
+option(QUENDAVIR_HARDEN "Harden optimised builds as Debian does (off only to measure what it costs)" ON)
 
-if(NOT QUENDAVIR_SANITIZE AND NOT QUENDAVIR_FUZZ)
+if(QUENDAVIR_HARDEN AND NOT QUENDAVIR_SANITIZE AND NOT QUENDAVIR_FUZZ)
   set(optimised "$<CONFIG:Release,RelWithDebInfo,MinSizeRel>")
   add_compile_options(
     "$<${optimised}:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
