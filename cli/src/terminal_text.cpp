@@ -6,6 +6,7 @@
 #include <quendavir/crypt.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -38,6 +39,16 @@ bool isKeySequence(std::string_view bytes) {
     for (std::size_t i = 2; i + 1 < bytes.size(); ++i)
         if (bytes[i] < 0x20 || bytes[i] > 0x3F) return false;
     return bytes.back() >= 0x40 && bytes.back() <= 0x7E;
+}
+
+// The length of the key's sequence that `bytes` starts with (after its ESC):
+// ESC [ parameters final, ESC O final, or ESC and one character (Alt+key).
+std::size_t keySequenceLength(std::string_view bytes) {
+    if (bytes.size() < 2) return bytes.size();
+    if (bytes[1] != '[' && bytes[1] != 'O') return 2;
+    std::size_t end = 2;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+    return std::min(end + 1, bytes.size());  // with the final byte
 }
 
 class TextCollector {
@@ -184,7 +195,8 @@ std::string ReadTextFromTerminal(int fd, const std::function<void()>& announce, 
                 text.erase();
                 break;
             default:
-                if (byte == kEscape) rest = {};  // a key's sequence, ignored whole
+                if (byte == kEscape)  // a key's sequence (an arrow, a function key), ignored whole
+                    rest.remove_prefix(keySequenceLength(std::string_view(rest.data() - 1, rest.size() + 1)) - 1);
                 else if (!isControl(static_cast<unsigned char>(byte))) text.data(byte);
             }
         }

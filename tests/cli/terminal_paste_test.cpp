@@ -145,7 +145,17 @@ TEST_F(TerminalPasteTest, PastedEncodedTextsDecodeWhateverControlCharactersTheyH
             auto child = Start("decode");
             ASSERT_TRUE(WaitForRaw());
             Type(marked ? kPasteStart + cases[i].encoded + kPasteEnd : cases[i].encoded);
-            const std::string echo = Shown();  // the tool has read the paste before the key comes
+            // The key comes once the tool has read the paste: its echo shows
+            // at least one byte per character.
+            std::size_t characters = 0;
+            for (unsigned char byte : cases[i].encoded) characters += (byte & 0xC0) != 0x80;
+            std::string echo;
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (Clock::now() < deadline) {
+                echo += Shown(std::chrono::milliseconds(20));
+                const std::size_t start = echo.find("\x1b[?2004h");
+                if (start != std::string::npos && echo.size() - start - 8 >= characters) break;
+            }
             Type("\x04");
             const Outcome outcome = child->finish("", std::chrono::seconds(20));
             const std::string after = echo + Shown(std::chrono::milliseconds(20));
@@ -167,33 +177,32 @@ TEST_F(TerminalPasteTest, PastedEncodedTextsDecodeWhateverControlCharactersTheyH
 }
 
 TEST_F(TerminalPasteTest, TypedKeysEditEndAndCancel) {
-    {
-        auto child = Start("decode");
-        ASSERT_TRUE(WaitForRaw());
-        // Enter, Backspace, an arrow key, and a paste with a line break (as
-        // CR, the way terminals send it) between typed keys.
-        for (const std::string& key : std::vector<std::string>{"a", "b", "x", "\x7f", "\x1b[D", "\r", "c",
-                                                             std::string(kPasteStart) + "d\re" + kPasteEnd}) {
-            Type(key);
-            Shown(std::chrono::milliseconds(30));  // one key per read, as typed
-        }
-        Type("\x04");
-        const Outcome outcome = child->finish("", std::chrono::seconds(20));
-        EXPECT_EQ(outcome.status, 1) << "not an encoded text: too short";  // the text was read whole
-        EXPECT_NE(outcome.err.find("type or paste the text, then press Ctrl+D"), std::string::npos) << outcome.err;
-    }
-    {
-        // The typed text itself, through encode and back.
+    // Enter, Backspace, an arrow key, and pastes with a line break (as CR, or
+    // CR LF) between typed keys: each key read alone, and all in one read (a
+    // terminal that marks pastes makes every unmarked byte a key).
+    const std::vector<std::string> keys{std::string(kPasteStart) + kPasteEnd, "a", "b", "x", "\x7f", "\x1b[D", "\r",
+                                        "c", std::string(kPasteStart) + "d\r\ne" + kPasteEnd};
+    for (const bool oneRead : {false, true}) {
+        SCOPED_TRACE(oneRead ? "all in one read" : "one key at a time");
         auto child = Start("encode");
         ASSERT_TRUE(WaitForRaw());
-        for (const std::string& key : std::vector<std::string>{"a", "b", "x", "\x7f", "\x1b[D", "\r", "c",
-                                                             std::string(kPasteStart) + "d\r\ne" + kPasteEnd}) {
+        std::string all;
+        for (const std::string& key : keys) {
+            if (oneRead) {
+                all += key;
+                continue;
+            }
             Type(key);
             Shown(std::chrono::milliseconds(30));
+        }
+        if (oneRead) {
+            Type(all);
+            Shown();
         }
         Type("\x04");
         const Outcome outcome = child->finish("", std::chrono::seconds(20));
         ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_NE(outcome.err.find("type or paste the text, then press Ctrl+D"), std::string::npos) << outcome.err;
         EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, "ab\ncd\ne");
     }
     {
