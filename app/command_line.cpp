@@ -3,6 +3,8 @@
 
 #include <quendavir/crypt.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace quendavir::app {
@@ -18,7 +20,39 @@ int parseCodePage(std::string_view value) {
     return *number;
 }
 
+// QGuiApplication's and QApplication's options, without their dash, and
+// whether each takes a value (as the next argument, or after '=').
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},    {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},     {"qwindowicon", true},   {"icon", true},
+    {"qwindowtitle", true}, {"title", true},           {"session", true},       {"name", true},
+    {"display", true},     {"style", true},            {"stylesheet", true},    {"qmljsdebugger", true},
+    {"reverse", false},    {"widgetcount", false},     {"testability", false},  {"nograb", false},
+    {"dograb", false},     {"sync", false},
+};
+
 }  // namespace
+
+std::optional<std::string> FirstUnknownArgument(const std::vector<std::string>& others) {
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        std::string_view arg = others[i];
+        // Qt takes its options with one dash or two.
+        if (!arg.starts_with('-')) return others[i];
+        arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto option = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                         [name](const QtOption& o) { return o.name == name; });
+        if (option == std::end(kQtOptions)) return others[i];
+        if (equals != std::string_view::npos && !option->takesValue) return others[i];
+        if (option->takesValue && equals == std::string_view::npos) ++i;  // the value
+    }
+    return std::nullopt;
+}
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;

@@ -32,6 +32,12 @@ public:
 // a number or with a number that is not one of the supported code pages.
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The first of `others` that is neither one of Qt's own options (-platform
+// NAME, -style=NAME, --reverse, ...) nor such an option's value: an unknown
+// argument, told before QApplication starts, so that it is a usage error
+// even without a display.
+std::optional<std::string> FirstUnknownArgument(const std::vector<std::string>& others);
+
 std::string HelpText(std::string_view program);
 
 }  // namespace quendavir::app

@@ -45,6 +45,9 @@ int main(int argc, char* argv[]) {
         std::printf("quendavir %s\n", QUENDAVIR_VERSION);
         return 0;
     }
+    // Before QApplication, which ends the program without a display.
+    if (const auto unknown = app::FirstUnknownArgument(line.others))
+        return usageError(program, "unknown argument \"" + *unknown + "\"");
     SetSystemCodePage(line.codePage.value_or(CodePage::numberForEnvironment()));
 
     QApplication application(argc, argv);

@@ -17,6 +17,7 @@
 #include "exit_status.h"
 #include "run.h"
 #include "terminal_prompt.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     };
     io.askPassword = [stop = cancel.token()](const std::string& prompt) { return PromptOnTerminal(prompt, stop); };
     io.stop = cancel.token();
+    if (inOpen && io.inIsTerminal)
+        io.readTerminalText = [stop = cancel.token()](const std::string& prompt) {
+            return ReadTextFromTerminal(STDIN_FILENO, [&prompt] { std::cerr << prompt << std::flush; }, stop);
+        };
     io.callerDescriptor = [&callerDescriptors](int fd) { return callerDescriptors.contains(fd); };
 
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -2,6 +2,7 @@
 # The Debian package: `cpack -G DEB` in a build folder makes
 # quendavir_<version>_<arch>.deb from what `cmake --install` installs, with
 # the dependencies that dpkg-shlibdeps finds for the programs.
+include(GNUInstallDirs)
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quendavir)
 set(CPACK_PACKAGE_VENDOR quendavir)
@@ -19,5 +20,17 @@ A window (quendavir) and a command-line tool (quendavir-cli) that turn a text
 and a password into the one-line encoded texts of a legacy program, and back,
 byte for byte. The key has only 40 bits: use it to exchange texts with people
 who use the legacy program, not to protect secrets that matter.")
+
+# Debian's packages carry no .comment section (the compiler's version
+# strings), which CPack's strip leaves; taken out as the programs are installed.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    foreach(program quendavir quendavir-cli)
+      set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+      if(EXISTS \"\${path}\")
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${path}\" COMMAND_ERROR_IS_FATAL ANY)
+      endif()
+    endforeach()")
+endif()
 
 include(CPack)

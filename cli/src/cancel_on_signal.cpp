@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "raw_terminal.h"
+
 namespace quendavir::cli {
 namespace {
 
@@ -20,6 +22,9 @@ constexpr char kQuit = 'q';
 extern "C" void onSignal(int) {
     const int savedErrno = errno;
     gSignalled = 1;
+    // The run is cancelled, and a second signal ends the process at once:
+    // a terminal read raw gets its settings back now.
+    RestoreRawTerminalFromSignal();
     [[maybe_unused]] const ssize_t ignored = ::write(gWakeFd, &kSignal, 1);
     errno = savedErrno;
 }

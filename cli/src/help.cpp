@@ -66,9 +66,11 @@ characters draws a warning when encoding, but is used. Or:
                           without it, as anyone could decode such a text.
                           Decoding takes an empty password without it.
 
-When standard output is a terminal and the result holds control characters
-other than LF, CR and TAB (an encoded text nearly always does), it is not
-printed: write it to a file with -o OUT or into a pipe instead.
+When standard output is a terminal, encode refuses at once, and decode does
+not print a result with control characters other than LF, CR and TAB: write
+it to a file with -o OUT or into a pipe instead, or give -o - to print it.
+An unreadable input, an OUT that cannot be made and a text too long without
+--pieces are refused before the password is asked.
 After decoding, a warning on standard error says when the text holds such
 control characters: the password may be wrong, or the input may not be an
 encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage; a

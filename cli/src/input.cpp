@@ -42,16 +42,17 @@ private:
                                                  " MiB, the most the tool takes");
 }
 
-int openForReading(const std::string& path) {
+// `what` names the file in a message: the path, or what it is for.
+int openForReading(const std::string& path, const std::string& what) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) readFailure(path, errno);
+    if (fd < 0) readFailure(what, errno);
     return fd;
 }
 
 }  // namespace
 
 std::string ReadFile(const std::string& path, const std::stop_token& stop) {
-    const FileDescriptor file(openForReading(path));
+    const FileDescriptor file(openForReading(path, path));
     std::string data;
     if (struct stat info {}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
@@ -119,8 +120,9 @@ std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token
 }
 
 std::string ReadFirstLineOfFile(const std::string& path, const std::stop_token& stop) {
-    const FileDescriptor file(openForReading(path));
-    return ReadFirstLine(file.get(), "password file " + path, stop);
+    const std::string what = "the password file " + path;
+    const FileDescriptor file(openForReading(path, what));
+    return ReadFirstLine(file.get(), what, stop);
 }
 
 }  // namespace quendavir::cli

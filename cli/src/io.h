@@ -27,6 +27,10 @@ struct Io {
     // without the line break). Empty when there is no terminal to ask on.
     // Throws Failure or SearchCancelled.
     std::function<std::string(const std::string& prompt)> askPassword{};
+    // Reads the text from standard input when it is a terminal, pastes as
+    // data (ReadTextFromTerminal), showing the prompt once the terminal is
+    // ready; when absent, `in` is read as it comes.
+    std::function<std::string(const std::string& prompt)> readTerminalText{};
     // Whether descriptor fd was open when the tool started, so the caller may
     // name it (--password-fd), rather than one the tool opened itself. When
     // absent, every descriptor counts as the caller's.

@@ -75,7 +75,10 @@ constexpr Option kOptions[] = {
      .set =
          [](Options& o, const std::string& name, const std::string& value) {
              if (value.empty()) usageError(name + " needs a file name");
-             o.output = value;
+             if (value == "-")
+                 o.forceStandardOutput = true;
+             else
+                 o.output = value;
          }},
     {.longName = "--codepage",
      .takesValue = true,

@@ -32,6 +32,8 @@ struct Options {
     Command command = Command::Encode;
     std::optional<std::string> input;   // FILE; standard input when absent or "-"
     std::optional<std::string> output;  // -o OUT; standard output when absent
+    // -o -: standard output even when it is a terminal, control characters and all.
+    bool forceStandardOutput = false;
     bool crlf = false;
     bool pieces = false;  // --pieces: split a long text into pieces
     std::optional<int> codePage;  // --codepage; the locale's when absent

@@ -96,7 +96,7 @@ std::u16string ObtainPassword(const Options& options, const Io& io) {
         password = ToUtf16(utf8);
     } catch (const InvalidUtf8Error& e) {
         throw Failure(ExitStatus::CannotConvert,
-                      "the password is not valid UTF-8 (at byte " + std::to_string(e.offset()) + ")");
+                      "the password is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) + ")");
     }
     if (const std::size_t length = CountCharacters(password); length > kMaxPasswordCharacters) {
         WipeSecret(password);

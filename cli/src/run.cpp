@@ -71,7 +71,7 @@ std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
         return ToUtf16(bytes);
     } catch (const InvalidUtf8Error& e) {
         throw Failure(ExitStatus::CannotConvert,
-                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset()) + ")");
+                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) + ")");
     }
 }
 
@@ -156,33 +156,45 @@ std::u16string convert(const Options& options, std::u16string& input, const std:
     }
 }
 
+// An encoded text nearly always holds control characters, which a terminal
+// would garble or act on: refused before anything is asked.
+void refuseEncodingToTerminal(const Options& options, const Io& io) {
+    if (options.command != Command::Encode || options.output || options.forceStandardOutput || !io.outIsTerminal)
+        return;
+    throw Failure(ExitStatus::InputOutput,
+                  "standard output is a terminal, and an encoded text holds control characters that a terminal "
+                  "would garble or act on; write it to a file with -o OUT, or into a pipe (quendavir-cli encode ... "
+                  "| other-program), or give -o - to write it to the terminal all the same");
+}
+
+std::string readText(const Options& options, Io& io) {
+    if (options.input) return ReadFile(*options.input, io.stop);
+    const std::string prompt = std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
+    if (io.inIsTerminal && io.readTerminalText) return io.readTerminalText(prompt);
+    if (io.inIsTerminal) io.err << prompt << std::flush;
+    return ReadStream(io.in, "standard input");
+}
+
 int encodeOrDecode(const Options& options, Io& io) {
     SetSystemCodePage(options.codePage.value_or(CodePage::numberForEnvironment()));
+    refuseEncodingToTerminal(options, io);
 
-    // A named input is read first, so that a missing file is reported before
-    // the user types a password.
-    std::optional<std::string> inputBytes;
-    if (options.input) inputBytes = ReadFile(*options.input, io.stop);
+    // Whatever can fail without the password fails before the user types it:
+    // the input is read and checked, then the output is made (unnamed until
+    // it is committed), so that an unwritable folder or OUT fails at once.
+    std::u16string input = withoutByteOrderMark(decodeUtf8(
+        readText(options, io), options.input ? "the input " + *options.input : std::string("the input")));
+    checkStop(io);
+    refuseHopelessText(options, input);
+    std::optional<AtomicFile> file;
+    if (options.output) file.emplace(*options.output);
+
     std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
     if (options.command == Command::Encode && CountCharacters(password) < kShortPasswordCharacters)
         io.err << kPrefix << "warning: a password of fewer than " << kShortPasswordCharacters
                << " characters is quickly guessed; it is used all the same\n"
                << std::flush;
-    if (!inputBytes) {
-        if (io.inIsTerminal) io.err << kPrefix << "type the text, then press Ctrl+D on a line of its own\n" << std::flush;
-        inputBytes = ReadStream(io.in, "standard input");
-    }
-    checkStop(io);
-    std::u16string input = withoutByteOrderMark(
-        decodeUtf8(*inputBytes, options.input ? "the input " + *options.input : std::string("the input")));
-    inputBytes.reset();
-    refuseHopelessText(options, input);
-
-    // Made before the search (unnamed until it is committed), so that an
-    // unwritable folder fails at once.
-    std::optional<AtomicFile> file;
-    if (options.output) file.emplace(*options.output);
 
     std::u16string result;
     {
@@ -210,7 +222,7 @@ int encodeOrDecode(const Options& options, Io& io) {
         file->commit();
         return static_cast<int>(ExitStatus::Success);
     }
-    if (io.outIsTerminal && hasControls)
+    if (io.outIsTerminal && hasControls && !options.forceStandardOutput)
         throw Failure(ExitStatus::InputOutput,
                       std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
                           " holds control characters that a terminal would garble or act on, so it is not shown; "

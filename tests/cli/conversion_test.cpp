@@ -116,7 +116,7 @@ TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
         {"encode", {}, "\xC3\xA9\xE2\x82\xAC\xC4\x80", "(U+0100) at position 3,"},
         {"encode", {}, "a\xF0\x9F\x98\x80", "(U+1F600) at position 2,"},
         {"decode", {}, "ENCRYPT:\r\n\t\xC4\x80", "(U+0100) at position 12,"},
-        {"encode", {}, "ok\xFF", "not valid UTF-8 (at byte 2)"},
+        {"encode", {}, "ok\xFF", "not valid UTF-8 (at byte 3)"},
         {"decode", {}, "ENCR\nYPT", "too short to be an encoded text: it has 7 characters"},
         // The code pages that could hold the text, and the option that picks one.
         {"decode", {}, "ENCRYPT:\xD0\x9B\xD0\xB4", "in code page 1252; code page 1251 can hold the whole text: "

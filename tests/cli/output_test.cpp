@@ -185,3 +185,51 @@ TEST_F(CliTest, HelpAndVersion) {
 
 }  // namespace
 }  // namespace quendavir::cli::testing
+
+namespace quendavir::cli::testing {
+namespace {
+
+// What can be known without the password is refused before it is asked: the
+// test types no password, so a prompt would fail the run differently.
+TEST_F(CliTest, RefusesBeforeAskingThePassword) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        bool outIsTerminal;
+        int status;
+        const char* message;
+    };
+    const std::string folderless = Path("no-such-folder/out").string();
+    const Case cases[] = {
+        {"encoding to a terminal", {"encode"}, "text", true, 3, "-o OUT, or into a pipe"},
+        {"an input that cannot be read", {"encode", Path("missing").string()}, "", false, 3, "cannot read"},
+        {"an OUT that cannot be made", {"decode", "-o", folderless}, "ENCRYPT:abc", false, 3, "no-such-folder"},
+        {"a text too long without --pieces", {"encode", "-o", Path("out").string()}, std::string(2000, 'x'), false, 1,
+         "--pieces"},
+        {"input that is not UTF-8", {"encode", "-o", Path("out").string()}, "\xff", false, 1, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        outIsTerminal = c.outIsTerminal;
+        prompts.clear();
+        const Outcome outcome = Run(c.args, c.input);
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+        EXPECT_TRUE(prompts.empty()) << "the password was asked first";
+        EXPECT_TRUE(Listing().empty());
+    }
+}
+
+// -o - writes to standard output even when it is a terminal.
+TEST_F(CliTest, DashOutputForcesStandardOutput) {
+    outIsTerminal = true;
+    const Outcome encoding = Convert("encode", "secret words", "Meet me at noon.", {"-o", "-"});
+    ASSERT_EQ(encoding.status, 0) << encoding.err;
+    EXPECT_TRUE(Listing().empty()) << "no file named -";
+    outIsTerminal = false;
+    EXPECT_EQ(Convert("decode", "secret words", encoding.out).out, "Meet me at noon.");
+}
+
+}  // namespace
+}  // namespace quendavir::cli::testing

@@ -23,6 +23,8 @@ TEST(Text, Utf8RoundTripsAndRefusesMalformedInput) {
             FAIL() << "accepted malformed UTF-8";
         } catch (const InvalidUtf8Error& e) {
             EXPECT_EQ(e.offset(), offset);
+            // The message counts bytes from 1.
+            EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(offset + 1) + ")"), std::string::npos);
         }
     }
 }

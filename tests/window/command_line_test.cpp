@@ -14,6 +14,9 @@ private slots:
     void parse_data();
     void parse();
     void unknownCodePageIsUsageError();
+    void unknownArgumentIsUsageErrorWithoutDisplay_data();
+    void unknownArgumentIsUsageErrorWithoutDisplay();
+    void qtOptionsAreNotUnknown();
     void helpNamesFallback();
     void startsAndQuits();
 };
@@ -81,6 +84,37 @@ void CommandLineTest::unknownCodePageIsUsageError() {
     QVERIFY(run.out.isEmpty());
     QVERIFY2(run.err.contains("437"), qPrintable(run.err));
     for (const QString& n : kSupported) QVERIFY2(run.err.contains(n), qPrintable(run.err));
+}
+
+void CommandLineTest::unknownArgumentIsUsageErrorWithoutDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("unknown");
+    QTest::newRow("option") << QStringList{"--bogus"} << "--bogus";
+    QTest::newRow("operand") << QStringList{"file.txt"} << "file.txt";
+    QTest::newRow("after a Qt option") << QStringList{"-style", "fusion", "-x"} << "-x";
+    QTest::newRow("value on a flag") << QStringList{"--reverse=yes"} << "--reverse=yes";
+}
+
+// No display at all: the usage error comes before Qt would give up on one.
+void CommandLineTest::unknownArgumentIsUsageErrorWithoutDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, unknown);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.start(QUENDAVIR_APP_PATH, arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains("unknown argument \"" + unknown + "\""), qPrintable(err));
+    QVERIFY2(err.contains("--help"), qPrintable(err));
+}
+
+void CommandLineTest::qtOptionsAreNotUnknown() {
+    const std::vector<std::string> qt = {"-platform", "offscreen", "--style=fusion", "-reverse", "--display", ":1"};
+    QVERIFY(!app::FirstUnknownArgument(qt));
 }
 
 void CommandLineTest::helpNamesFallback() {

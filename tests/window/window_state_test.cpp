@@ -2,8 +2,11 @@
 // The window as it opens, its layout, and the controls that need no provider.
 #include "window_test_main.h"
 
+#include <QAccessible>
 #include <QScreen>
 #include <QStyle>
+
+#include "window_fit.h"
 
 #include "window_test_support.h"
 
@@ -19,13 +22,24 @@ private slots:
     void switchingModes_data();
     void switchingModes();
     void accessKeys();
+    void accessibleNames();
     void passwordBox();
+    void fitsSmallScreens_data();
+    void fitsSmallScreens();
 };
+
+// The layout, drawn in twips for an 8-point font, is drawn at the window's
+// font size: the desktop's, or smaller where the screen is too small.
+double layoutScale(const QWidget& window) {
+    return window.font().pointSizeF() / window::kLayoutPoints;
+}
 
 void WindowStateTest::windowFrame() {
     WindowUnderTest w;
-    const double dpiX = w.window.screen()->logicalDotsPerInchX();
-    const double dpiY = w.window.screen()->logicalDotsPerInchY();
+    QCOMPARE(w.window.windowTitle(), QString("quendavir"));
+    QCOMPARE(w.window.font().pointSizeF(), QApplication::font().pointSizeF());  // this screen is large enough
+    const double dpiX = w.window.screen()->logicalDotsPerInchX() * layoutScale(w.window);
+    const double dpiY = w.window.screen()->logicalDotsPerInchY() * layoutScale(w.window);
     const QSize client(qRound(6585 * dpiX / 1440), qRound(8820 * dpiY / 1440));
     QCOMPARE(w.window.size(), client);
     QCOMPARE(w.window.minimumSize(), client);
@@ -44,7 +58,7 @@ void WindowStateTest::layout_data() {
     QTest::newRow("txtEnc") << "txtEnc" << QRect(300, 210, 6045, 3465) << "Encode";
     QTest::newRow("txtDec") << "txtDec" << QRect(270, 5190, 6045, 3465) << "Decode";
     QTest::newRow("txtPass") << "txtPass" << QRect(330, 3975, 3645, 375) << "Key";
-    QTest::newRow("cmdGo") << "cmdGo" << QRect(360, 4620, 3645, 375) << "Decode this text";
+    QTest::newRow("cmdGo") << "cmdGo" << QRect(360, 4620, 3645, 375) << "Encode this text";
     QTest::newRow("Frame1") << "Frame1" << QRect(5220, 3930, 1125, 1155) << "";
     QTest::newRow("Option1(0)") << "Option1_0" << QRect(120, 330, 915, 195) << "";
     QTest::newRow("Option1(1)") << "Option1_1" << QRect(120, 690, 915, 195) << "";
@@ -56,12 +70,26 @@ void WindowStateTest::layout() {
     QFETCH(QString, toolTip);
     WindowUnderTest w;
     auto* control = w.child<QWidget>(name.toLatin1().constData());
-    const double dpiX = w.window.screen()->logicalDotsPerInchX();
-    const double dpiY = w.window.screen()->logicalDotsPerInchY();
+    const double dpiX = w.window.screen()->logicalDotsPerInchX() * layoutScale(w.window);
+    const double dpiY = w.window.screen()->logicalDotsPerInchY() * layoutScale(w.window);
     const auto px = [](int t, double dpi) { return qRound(t * dpi / 1440); };
     const QRect expected(QPoint(px(twips.left(), dpiX), px(twips.top(), dpiY)),
                          QPoint(px(twips.left() + twips.width(), dpiX) - 1, px(twips.top() + twips.height(), dpiY) - 1));
-    QCOMPARE(control->geometry(), expected);
+    if (name == "Frame1") {
+        // The frame grows to the left as far as the options' captions need.
+        QCOMPARE(control->geometry().right(), expected.right());
+        QCOMPARE(control->geometry().top(), expected.top());
+        QCOMPARE(control->geometry().height(), expected.height());
+        QVERIFY(control->geometry().left() <= expected.left());
+    } else if (name.startsWith("Option1")) {
+        // An option is at least as large as the layout says, and as its caption needs.
+        QCOMPARE(control->x(), expected.x());
+        QCOMPARE(control->geometry().center().y(), expected.center().y());
+        QVERIFY(control->width() >= std::max(expected.width(), control->sizeHint().width()));
+        QVERIFY(control->height() >= std::max(expected.height(), control->sizeHint().height()));
+    } else {
+        QCOMPARE(control->geometry(), expected);
+    }
     QCOMPARE(control->toolTip(), toolTip);
 }
 
@@ -69,23 +97,23 @@ void WindowStateTest::tabOrder() {
     WindowUnderTest w;
     QStringList order;
     QWidget* current = w.txtEnc;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         order << current->objectName();
         do current = current->nextInFocusChain();
         while (current->focusPolicy() == Qt::NoFocus || current->objectName().isEmpty());
     }
-    QCOMPARE(order, QStringList({"txtEnc", "txtDec", "txtPass", "cmdGo", "Option1_0", "Option1_1"}));
+    QCOMPARE(order, QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "txtDec", "txtEnc"}));
 }
 
 void WindowStateTest::switchingModes_data() {
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("as it opens") << QList<int>{} << "&Encode";
-    QTest::newRow("Decode") << QList<int>{1} << "&Decode";
-    QTest::newRow("Decode, Encode") << QList<int>{1, 0} << "&Encode";
-    QTest::newRow("Decode twice") << QList<int>{1, 1} << "&Decode";
-    QTest::newRow("Encode while encoding") << QList<int>{0} << "&Encode";
-    QTest::newRow("back and forth") << QList<int>{1, 0, 1} << "&Decode";
+    QTest::newRow("as it opens") << QList<int>{} << "Encode";
+    QTest::newRow("Decode") << QList<int>{1} << "Decode";
+    QTest::newRow("Decode, Encode") << QList<int>{1, 0} << "Encode";
+    QTest::newRow("Decode twice") << QList<int>{1, 1} << "Decode";
+    QTest::newRow("Encode while encoding") << QList<int>{0} << "Encode";
+    QTest::newRow("back and forth") << QList<int>{1, 0, 1} << "Decode";
 }
 
 void WindowStateTest::switchingModes() {
@@ -96,7 +124,9 @@ void WindowStateTest::switchingModes() {
         w.chooseMode(index);
         QVERIFY(w.Option1[index]->isChecked());
         QCOMPARE(w.window.intMode(), std::int16_t(index));
-        QCOMPARE(w.cmdGo->toolTip(), QString("Decode this text"));
+        QCOMPARE(w.cmdGo->toolTip(), QString(index == 0 ? "Encode this text" : "Decode this text"));
+        QCOMPARE(w.txtEnc->placeholderText(),
+                 QString(index == 0 ? "Type or paste the text to encode" : "Paste the encoded text to decode"));
     }
     // Encode until Decode is chosen; one option checked at a time.
     const int mode = clicks.isEmpty() ? 0 : clicks.back();
@@ -110,10 +140,50 @@ void WindowStateTest::accessKeys() {
     WindowUnderTest w;
     w.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    QSignalSpy pressed(w.cmdGo, &QPushButton::pressed);
     QTest::keyClick(&w.window, Qt::Key_D, Qt::AltModifier);
     QTRY_VERIFY(w.Option1[1]->isChecked());
-    QCOMPARE(w.cmdGo->text(), QString("&Decode"));
+    QCOMPARE(w.cmdGo->text(), QString("Decode"));
     QCOMPARE(w.window.intMode(), std::int16_t{1});
+    // Each access key has one control: Alt+E chooses Encode at the first press.
+    QTest::keyClick(&w.window, Qt::Key_E, Qt::AltModifier);
+    QTRY_VERIFY(w.Option1[0]->isChecked());
+    QCOMPARE(w.window.intMode(), std::int16_t{0});
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(!w.cmdGo->text().contains('&'));
+}
+
+// What a screen reader is told, through Qt's accessibility interfaces (the
+// AT-SPI bridge passes them on; scripts/test-accessibility reads them there).
+void WindowStateTest::accessibleNames() {
+    WindowUnderTest w;
+    struct Expected {
+        QWidget* control;
+        QAccessible::Role role;
+        QString name;
+        QString description;
+    };
+    const Expected controls[] = {
+        {w.txtEnc, QAccessible::EditableText, "Text", "The text to encode, or the encoded text to decode"},
+        {w.txtPass, QAccessible::EditableText, "Password", "At most 30 characters. Enter encodes or decodes"},
+        {w.cmdGo, QAccessible::Button, "Encode", "Encode this text (Ctrl+Enter)"},
+        {w.Option1[0], QAccessible::RadioButton, "Encode", "The button encodes the text"},
+        {w.Option1[1], QAccessible::RadioButton, "Decode", "The button decodes the text"},
+        {w.txtDec, QAccessible::EditableText, "Result", "The encoded or decoded text; copy it from here"},
+    };
+    for (const Expected& c : controls) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.control);
+        QVERIFY(face);
+        QCOMPARE(face->role(), c.role);
+        QCOMPARE(face->text(QAccessible::Name).remove('&'), c.name);
+        QCOMPARE(face->text(QAccessible::Description), c.description);
+    }
+    QVERIFY(QAccessible::queryAccessibleInterface(w.txtPass)->state().passwordEdit);
+    w.chooseMode(1);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.cmdGo)->text(QAccessible::Description),
+             QString("Decode this text (Ctrl+Enter)"));
+    QCOMPARE(w.txtPass->placeholderText(), QString("Password"));
+    QCOMPARE(w.txtDec->placeholderText(), QString("The result comes here"));
 }
 
 void WindowStateTest::passwordBox() {
@@ -125,6 +195,35 @@ void WindowStateTest::passwordBox() {
     QTest::keyClicks(w.txtPass, typed + "X");
     QCOMPARE(w.txtPass->text(), typed);
     QCOMPARE(w.txtPass->displayText(), QString(30, u'?'));
+}
+
+// The window fits every screen down to 1280 x 720 at 144 dots per inch, with
+// room for a title bar, and keeps its proportions.
+void WindowStateTest::fitsSmallScreens_data() {
+    QTest::addColumn<double>("dpi");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<bool>("shrinks");
+    QTest::newRow("96 dpi, 9 pt, full HD") << 96.0 << 9.0 << QRect(0, 0, 1920, 1050) << false;
+    QTest::newRow("96 dpi, 8 pt, 1280 x 720") << 96.0 << 8.0 << QRect(0, 0, 1280, 690) << false;
+    QTest::newRow("144 dpi, 10 pt, 1280 x 720") << 144.0 << 10.0 << QRect(0, 0, 1280, 690) << true;
+    QTest::newRow("144 dpi, 8 pt, 1280 x 720") << 144.0 << 8.0 << QRect(0, 0, 1280, 720) << true;
+    QTest::newRow("144 dpi, 11 pt, 4K") << 144.0 << 11.0 << QRect(0, 0, 3840, 2100) << false;
+}
+
+void WindowStateTest::fitsSmallScreens() {
+    QFETCH(double, dpi);
+    QFETCH(double, points);
+    QFETCH(QRect, available);
+    QFETCH(bool, shrinks);
+    const QSize client(qRound(6585 * dpi / 1440), qRound(8820 * dpi / 1440));
+    const window::WindowFit fit = window::FitWindow(points, client, available, dpi);
+    const QSizeF drawn = QSizeF(client) * fit.layout;
+    QVERIFY2(drawn.height() + dpi / 3 <= available.height(), qPrintable(QString::number(drawn.height())));
+    QVERIFY(drawn.width() <= available.width());
+    QCOMPARE(fit.font < 1.0, shrinks);
+    // Layout and font together: the captions fit their controls at any size.
+    QVERIFY(qAbs(fit.layout - points * fit.font / window::kLayoutPoints) < 1e-9);
 }
 
 }  // namespace quendavir::testing

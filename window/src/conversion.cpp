@@ -29,13 +29,15 @@ std::string searchFailed(const ConversionError& error, std::size_t length) {
 }
 
 ConversionOutcome encode(const ConversionRequest& request, PiecesControl control) {
-    const bool whole = SearchOdds(request.data.size()).chance() >= kPiecesBelowChance;
+    const bool whole = !request.asPieces && SearchOdds(request.data.size()).chance() >= kPiecesBelowChance;
     control.maxPartLength = whole ? std::u16string::npos : kMaxPartLength;
     try {
         const std::vector<std::u16string> pieces = EncryptPieces(request.data, request.password, control);
         return {ConversionOutcome::Kind::Converted, JoinPieces(pieces, u"\n"), {}, pieces.size()};
     } catch (const ConversionError& error) {
-        return failed(searchFailed(error, request.data.size()));
+        ConversionOutcome outcome = failed(searchFailed(error, request.data.size()));
+        outcome.piecesWouldHelp = whole && request.data.size() > kMaxPartLength;
+        return outcome;
     }
 }
 

@@ -16,6 +16,9 @@ struct ConversionRequest {
     // The upper box's text with line breaks as CR LF.
     std::u16string data;
     std::u16string password;
+    // Encode as pieces whatever the text's chance (the user chose it after a
+    // single search failed).
+    bool asPieces = false;
 
     // Every copy of the password is wiped when it goes.
     ~ConversionRequest() { WipeSecret(password); }
@@ -34,6 +37,9 @@ struct ConversionOutcome {
     // The encoded pieces the text holds, separated by an empty line (LF, the
     // lower box's line break); 1 for one encoded text and for a decoded text.
     std::size_t pieces = 1;
+    // A single search failed on a text that pieces would split: the window
+    // offers to encode it so.
+    bool piecesWouldHelp = false;
 };
 
 // Encoding keeps the text whole while one encoded text holds it with at least

@@ -3,6 +3,7 @@
 
 #include <quendavir/crypt.h>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QIcon>
@@ -13,8 +14,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 #include "conversion.h"
 #include "conversion_runner.h"
@@ -23,6 +27,7 @@
 #include "password_style.h"
 #include "raw_text_edit.h"
 #include "twips.h"
+#include "window_fit.h"
 
 namespace quendavir::window {
 namespace {
@@ -31,11 +36,13 @@ namespace {
 constexpr int kClientWidth = 6585;
 constexpr int kClientHeight = 8820;
 constexpr int kPasswordLength = 30;
-constexpr int kFontPointSize = 8;
 // A search that ends sooner shows no progress dialog.
 constexpr int kProgressDelayMs = 500;
 // The progress bar's steps: the share of the expected counters tried.
 constexpr int kProgressSteps = 1000;
+// From this many characters (a line break counting two) a single search
+// fails often enough that the progress dialog says so.
+constexpr std::size_t kMayFailFromCharacters = 1100;
 
 RawTextEdit* makeTextBox(QWidget* parent, const char* name, const QString& toolTip) {
     auto* box = new RawTextEdit(parent);
@@ -57,14 +64,13 @@ frmOsn::frmOsn(QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       runner_(std::make_unique<ConversionRunner>()) {
     setObjectName("frmOsn");
-    setWindowTitle("Microsoft Base Cryptographic Provider v1.0");
+    // The program's own name: the user sees which program holds the password.
+    // Message boxes and dialogs take it from here.
+    setWindowTitle("quendavir");
     setWindowIcon(QIcon::fromTheme("quendavir"));
-    // The layout is fixed in twips and was made for an 8-point font; a
-    // larger desktop font would clip the option captions.
-    QFont small = font();
-    small.setPointSize(kFontPointSize);
-    setFont(small);
     buildControls();
+    addKeys();
+    describeControls();
 
     progressDelay_ = new QTimer(this);
     progressDelay_->setSingleShot(true);
@@ -89,7 +95,21 @@ bool frmOsn::busy() const noexcept {
 }
 
 void frmOsn::buildControls() {
-    const Twips twips = Twips::forWidget(*this);
+    // The layout keeps its proportions at the desktop's font size and
+    // resolution, and shrinks, font and all, where the screen is too small.
+    const Twips atScreen = Twips::forWidget(*this);
+    const QFont desktop = QApplication::font(this);
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const double dpiY = s ? s->logicalDotsPerInchY() : 96.0;
+    const double points = desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 72.0 / dpiY;
+    const WindowFit fit = FitWindow(points, atScreen.size(kClientWidth, kClientHeight),
+                                    s ? s->availableGeometry() : QRect(), dpiY);
+    if (fit.font < 1.0) {
+        QFont smaller = desktop;
+        smaller.setPointSizeF(points * fit.font);
+        setFont(smaller);
+    }
+    const Twips twips = atScreen.scaled(fit.layout);
     setFixedSize(twips.size(kClientWidth, kClientHeight));
 
     txtEnc = makeTextBox(this, "txtEnc", "Encode");
@@ -108,7 +128,8 @@ void frmOsn::buildControls() {
 
     cmdGo = new QPushButton(this);
     cmdGo->setObjectName("cmdGo");
-    cmdGo->setToolTip("Decode this text");
+    // Enter on the focused button presses it, as Space does.
+    cmdGo->setAutoDefault(true);
     cmdGo->setGeometry(twips.rect(360, 4620, 3645, 375));
     connect(cmdGo, &QPushButton::clicked, this, &frmOsn::cmdGo_Click);
 
@@ -126,12 +147,24 @@ void frmOsn::buildControls() {
         Option1[static_cast<std::size_t>(index)] = option;
     }
     Option1[0]->setChecked(true);
+    // A caption's width depends on the font and the style, not only on the
+    // layout's scale: an option that needs more room widens, and the frame
+    // grows to the left into the free space beside the button.
+    // An option lower than its indicator grows about its middle.
+    int extra = 0;
+    for (const QRadioButton* option : Option1) extra = std::max(extra, option->sizeHint().width() - option->width());
+    for (QRadioButton* option : Option1) {
+        const int taller = std::max(0, option->sizeHint().height() - option->height());
+        option->setGeometry(option->geometry().adjusted(0, -taller / 2, std::max(extra, 0), taller - taller / 2));
+    }
+    if (extra > 0) Frame1->setGeometry(Frame1->geometry().adjusted(-extra, 0, 0, 0));
 
-    setTabOrder(txtEnc, txtDec);
-    setTabOrder(txtDec, txtPass);
+    // In the order a conversion is made: text, password, button, mode, result.
+    setTabOrder(txtEnc, txtPass);
     setTabOrder(txtPass, cmdGo);
     setTabOrder(cmdGo, Option1[0]);
     setTabOrder(Option1[0], Option1[1]);
+    setTabOrder(Option1[1], txtDec);
 
     lblHint = new QLabel(txtDec);
     lblHint->setObjectName("lblHint");
@@ -144,30 +177,74 @@ void frmOsn::buildControls() {
     connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showNote({}); });
 }
 
+void frmOsn::addKeys() {
+    // Enter in the password box, and Ctrl+Enter anywhere in the window, press
+    // the button (a disabled button, during a search, ignores them).
+    connect(txtPass, &QLineEdit::returnPressed, cmdGo, &QPushButton::click);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, cmdGo, &QPushButton::click);
+    // Escape cancels a search, also before its progress dialog shows; the
+    // dialog's own Escape presses its Cancel.
+    connect(new QShortcut(QKeySequence::Cancel, this), &QShortcut::activated, this, [this] {
+        if (busy()) runner_->cancel();
+    });
+}
+
+void frmOsn::describeControls() {
+    txtEnc->setAccessibleName("Text");
+    txtEnc->setAccessibleDescription("The text to encode, or the encoded text to decode");
+    txtPass->setAccessibleName("Password");
+    txtPass->setAccessibleDescription(QString("At most %1 characters. Enter encodes or decodes").arg(kPasswordLength));
+    txtPass->setPlaceholderText("Password");
+    txtDec->setAccessibleName("Result");
+    txtDec->setAccessibleDescription("The encoded or decoded text; copy it from here");
+    txtDec->setPlaceholderText("The result comes here");
+    Option1[0]->setAccessibleDescription("The button encodes the text");
+    Option1[1]->setAccessibleDescription("The button decodes the text");
+}
+
 void frmOsn::Form_Load() {
-    cmdGo->setText(Option1[0]->text());
+    showMode();
 }
 
 void frmOsn::Option1_Click(int Index) {
-    cmdGo->setText(Option1[static_cast<std::size_t>(Index)]->text());
     intMode_ = static_cast<std::int16_t>(Index);
+    showMode();
+}
+
+void frmOsn::showMode() {
+    // The caption copies the option's, without its access key: Alt+E and
+    // Alt+D choose the mode, and only that.
+    QString caption = Option1[static_cast<std::size_t>(intMode_)]->text();
+    caption.remove('&');
+    cmdGo->setText(caption);
+    const bool encode = intMode_ == 0;
+    cmdGo->setToolTip(encode ? "Encode this text" : "Decode this text");
+    cmdGo->setAccessibleDescription(cmdGo->toolTip() + " (Ctrl+Enter)");
+    txtEnc->setPlaceholderText(encode ? "Type or paste the text to encode" : "Paste the encoded text to decode");
 }
 
 void frmOsn::cmdGo_Click() {
     if (busy()) return;
-    const Mode mode = intMode_ == 0 ? Mode::Encode : Mode::Decode;
-    if (mode == Mode::Encode && txtPass->text().isEmpty() && !ConfirmEmptyPassword(this)) {
+    if (intMode_ == 0 && txtPass->text().isEmpty() && !ConfirmEmptyPassword(this)) {
         emit conversionFinished();
         return;
     }
+    start(false);
+}
+
+void frmOsn::start(bool asPieces) {
     // The note spoke of the lower box's last result; whatever this press
     // brings, it no longer describes what comes next.
     showNote(QString());
     ConversionRequest request;
-    request.mode = mode;
+    request.mode = intMode_ == 0 ? Mode::Encode : Mode::Decode;
     request.data = BoxTextToData(txtEnc->rawText());
     request.password = txtPass->text().toStdU16String();
+    request.asPieces = asPieces;
     runningMode_ = request.mode;
+    runningLength_ = request.data.size();
+    runningAsPieces_ = asPieces;
     lastProgress_.reset();
     searchClock_.start();
     setBusy(true);
@@ -218,6 +295,10 @@ void frmOsn::showProgressText() {
                 .arg(progress.tried)
                 .arg(QString::fromStdString(FormatChance(progress.log10Chance)),
                      QString::fromStdString(FormatDuration(SecondsLeft(progress, seconds))));
+    if (runningMode_ == Mode::Encode && progress.pieces <= 1 && !runningAsPieces_ &&
+        runningLength_ >= kMayFailFromCharacters)
+        text += "\nA text this long may not fit one encoded text. If the search fails, you will be asked whether "
+                "to encode it as pieces.";
     progress_->setLabelText(text);
     // The share of the expected counters tried.
     const double tried = static_cast<double>(progress.tried);
@@ -254,10 +335,27 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
                                           QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:
+            if (outcome.piecesWouldHelp) {
+                if (offerPieces(QString::fromStdString(outcome.message))) return;  // the next search finishes
+                break;
+            }
             QMessageBox::warning(this, windowTitle(), QString::fromStdString(outcome.message));
             break;
     }
     emit conversionFinished();
+}
+
+bool frmOsn::offerPieces(const QString& message) {
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         message + "\n\nOr encode it as pieces now: each piece is an encoded text of its own, and "
+                                   "each decodes alone, in the legacy program too. Encode the text as pieces?",
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName("piecesQuestion");
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::No);
+    if (question.exec() != QMessageBox::Yes) return false;
+    start(true);
+    return true;
 }
 
 void frmOsn::showNote(const QString& note) {

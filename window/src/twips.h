@@ -23,6 +23,8 @@ public:
     int x(int twips) const;
     int y(int twips) const;
     QSize size(int width, int height) const;
+    // The same layout drawn `factor` times as large.
+    Twips scaled(double factor) const { return Twips(dpiX_ * factor, dpiY_ * factor); }
     // Edges are converted, not the size, so that neighbouring controls that
     // share an edge in twips share it in pixels too.
     QRect rect(int left, int top, int width, int height) const;

@@ -58,7 +58,8 @@ TextTooShortError::TextTooShortError(std::size_t length)
       length_(length) {}
 
 InvalidUtf8Error::InvalidUtf8Error(std::size_t offset)
-    : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset) + ")."), offset_(offset) {}
+    // Positions in messages count from 1, as the user counts.
+    : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset + 1) + ")."), offset_(offset) {}
 
 UnknownCodePageError::UnknownCodePageError(int number)
     : Error("Code page " + std::to_string(number) + " is not supported; use one of " + CodePage::supportedText() + "."),

@@ -67,7 +67,17 @@ protected:
 
 private:
     void buildControls();
+    // Access keys, Enter, Ctrl+Enter and Escape.
+    void addKeys();
+    // Names and descriptions for screen readers, and placeholder texts.
+    void describeControls();
     void Form_Load();
+    // The button's caption and tooltip and the upper box's placeholder, for the mode.
+    void showMode();
+    void start(bool asPieces);
+    // After a single search failed on a long text: asks whether to encode it
+    // as pieces (default Yes) and does so. False when the user says No.
+    bool offerPieces(const QString& message);
     void setBusy(bool busy);
     void showProgress();
     void onProgress(const PiecesProgress& progress);
@@ -79,6 +89,8 @@ private:
 
     std::int16_t intMode_ = 0;
     Mode runningMode_{};
+    std::size_t runningLength_ = 0;  // characters of the running search, a line break counting two
+    bool runningAsPieces_ = false;
 
     RawTextEdit* txtEnc = nullptr;
     RawTextEdit* txtDec = nullptr;
