@@ -112,18 +112,19 @@ EMSCRIPTEN_KEEPALIVE int qv_search_limit() { return kSearchLimit; }
 
 // ------------------------------------------------------------ conversions
 
-// Encodes (mode 0) or decodes (mode 1) a box text as the window does, the
-// search on this thread.
+// Encodes (mode 0) or decodes (mode 1) as the window does, the search on
+// this thread. With boxText set, the text is a text area's and so is the
+// result (line breaks as LF); else both are the cipher's texts, as they are.
 EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, const char16_t* text, std::uint32_t textLength,
-                                         const char16_t* password, std::uint32_t passwordLength) {
+                                         const char16_t* password, std::uint32_t passwordLength, int boxText) {
     auto outcome = std::make_unique<Outcome>();
     outcome->request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
-    outcome->request.data = BoxTextToData(textAt(text, textLength));
+    outcome->request.data = boxText ? BoxTextToData(textAt(text, textLength)) : textAt(text, textLength);
     outcome->request.password = textAt(password, passwordLength);
     PiecesControl control;
     control.threads = 1;
     outcome->result = window::Convert(outcome->request, control);
-    outcome->result.text = DataToBoxText(outcome->result.text);
+    if (boxText) outcome->result.text = DataToBoxText(outcome->result.text);
     return finish(std::move(outcome));
 }
 

@@ -51,8 +51,10 @@ function quendavirApi(M) {
     }
   }
 
-  function convert(mode, text, password) {
-    return withText(text, (t, tl) => withText(password, (p, pl) => takeOutcome(M._qv_convert(mode, t, tl, p, pl))));
+  function convert(mode, text, password, boxText) {
+    return withText(text, (t, tl) =>
+      withText(password, (p, pl) => takeOutcome(M._qv_convert(mode, t, tl, p, pl, boxText ? 1 : 0))),
+    );
   }
 
   return {
@@ -77,12 +79,14 @@ function quendavirApi(M) {
     useCodePage(number) {
       return M._qv_use_code_page(number) === 1;
     },
-    // Encodes the box text as the window does, the search in this thread.
-    encode(text, password) {
-      return convert(0, text, password);
+    // Encodes a text area's text as the window encodes its box, the search
+    // in this thread; boxText false takes and gives the cipher's texts as
+    // they are (CR LF and lone CR or LF untouched).
+    encode(text, password, boxText = true) {
+      return convert(0, text, password, boxText);
     },
-    decode(text, password) {
-      return convert(1, text, password);
+    decode(text, password, boxText = true) {
+      return convert(1, text, password, boxText);
     },
     // The checks and the parts of an encoding that workers search; a failed
     // outcome ({kind, message}) when the text or password is refused.
