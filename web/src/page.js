@@ -183,8 +183,19 @@
     }
   }
 
+  // A press of the button, from the empty-password question to the result;
+  // document.body.dataset.running tells tests (and styles) that one is under way.
   async function go() {
-    if (busy) return;
+    if (busy || document.body.dataset.running === "true") return;
+    document.body.dataset.running = "true";
+    try {
+      await run();
+    } finally {
+      document.body.dataset.running = "false";
+    }
+  }
+
+  async function run() {
     const mode = options[1].checked ? 1 : 0;
     if (mode === 0 && txtPass.value === "" && !(await askEmptyPassword())) return;
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
