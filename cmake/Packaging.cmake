@@ -20,4 +20,9 @@ and a password into the one-line encoded texts of a legacy program, and back,
 byte for byte. The key has only 40 bits: use it to exchange texts with people
 who use the legacy program, not to protect secrets that matter.")
 
+include(GNUInstallDirs)
+# The web page that scripts/build-web makes, for copying to any computer;
+# a build without it packages the rest.
+install(FILES ${PROJECT_SOURCE_DIR}/build/web/quendavir.html DESTINATION ${CMAKE_INSTALL_DATADIR}/quendavir OPTIONAL)
+
 include(CPack)
