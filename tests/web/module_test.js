@@ -143,6 +143,8 @@ test("a wrong password brings the window's note", () => {
 
 test("the code page follows the language by the locale rule", () => {
   const cases = { "pl-PL": 1250, ru: 1251, "el-GR": 1253, "tr-TR": 1254, he: 1255, "ar-EG": 1256, lt: 1257,
-    vi: 1258, th: 874, "en-US": 1252, "ja-JP": 1252, "zh-CN": 1252, "": 1252 };
+    vi: 1258, th: 874, "en-US": 1252, "ja-JP": 1252, "zh-CN": 1252, "": 1252,
+    // A script subtag says what a locale's modifier says.
+    "sr-RS": 1251, "sr-Latn-RS": 1250, "az-Latn": 1254, "az-Cyrl-AZ": 1251, "uz-Cyrl": 1251 };
   for (const [tag, number] of Object.entries(cases)) assert.strictEqual(api.codePageForLanguage(tag), number, tag);
 });

@@ -9,9 +9,12 @@ request; and the page against quendavir-cli both ways.
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
 QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
 set, is a folder for screenshots."""
+import functools
+import http.server
 import json
 import os
 import subprocess
+import threading
 import time
 import unittest
 from pathlib import Path
@@ -262,6 +265,20 @@ class PageTest(unittest.TestCase):
                                  text.replace("\n", "\r\n"))
                 by_tool = self.cli("encode", text + " (tool)", password, "--crlf", "--codepage", str(code_page))
                 self.assertEqual(self.run_page(1, by_tool.rstrip("\n"), password, code_page), text + " (tool)")
+
+    def test_served_by_a_web_server(self):
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(PAGE.parent))
+        handler.log_message = lambda *args: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.driver.get(f"http://127.0.0.1:{server.server_address[1]}/{PAGE.name}")
+            self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+            self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+            self.assertEqual(self.run_page(1, NOON, "lantern-42"), "Meet me at noon.")
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_no_network_request_and_nothing_stored(self):
         browser.requested_urls(self.driver)  # what loading the page asked for is checked below

@@ -96,9 +96,21 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int qv_code_page_count() { return static_cast<int>(CodePage::supported().size()); }
 EMSCRIPTEN_KEEPALIVE int qv_code_page_at(int index) { return CodePage::supported().at(static_cast<std::size_t>(index)); }
-// The code page for a language tag such as "pl-PL", by the rule the programs
-// apply to the locale.
-EMSCRIPTEN_KEEPALIVE int qv_code_page_for_language(const char* tag) { return CodePage::numberForLocale(tag); }
+// The code page for a browser's language tag such as "pl-PL" or
+// "sr-Latn-RS", by the rule the programs apply to the locale: the tag's
+// script, which a locale name gives as a modifier, is passed on as one.
+EMSCRIPTEN_KEEPALIVE int qv_code_page_for_language(const char* tag) {
+    const std::string_view text(tag);
+    std::string locale(text.substr(0, text.find('-')));
+    for (std::size_t start = text.find('-'); start != std::string_view::npos;) {
+        const std::size_t end = text.find('-', start + 1);
+        const std::string_view subtag = text.substr(start + 1, end == std::string_view::npos ? end : end - start - 1);
+        if (subtag == "Latn" || subtag == "latn") locale += "@latin";
+        if (subtag == "Cyrl" || subtag == "cyrl") locale += "@cyrillic";
+        start = end;
+    }
+    return CodePage::numberForLocale(locale);
+}
 // 0 when the number names no code page.
 EMSCRIPTEN_KEEPALIVE int qv_use_code_page(int number) {
     try {
