@@ -12,7 +12,9 @@
 #include <quendavir/crypt.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,10 @@ struct RangeJob {
     std::uint64_t lastTried = 0;
     ~RangeJob() { WipeSecret(password); }
 };
+
+// The last progress text and share, read by the page right after.
+double progressShare = 0;
+std::u16string progressText;
 
 }  // namespace
 }  // namespace quendavir::web
@@ -181,11 +187,7 @@ EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) { return 
 // The progress area's text while part `part` is searched, `tried` counters
 // in all and `triedHere` of them in this part, after `seconds`; as the
 // window's progress dialog words it. The share of the expected counters
-// tried is left in qv_plan_progress_share.
-namespace {
-double progressShare = 0;
-std::u16string progressText;
-}  // namespace
+// tried is left for qv_plan_progress_share.
 EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_progress(const Outcome* plan, std::uint32_t part, double tried,
                                                       double triedHere, double seconds) {
     const std::size_t i = part;
@@ -209,7 +211,9 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
     try {
         ProviderSession connection;
         if (!connection.connected()) {
-            outcome->result = {ConversionOutcome::Kind::NotConnected, {}, std::string(kConnectFailedMessage)};
+            std::string message(kConnectFailedMessage);
+            std::erase(message, '\r');
+            outcome->result = {ConversionOutcome::Kind::NotConnected, {}, message};
             return finish(std::move(outcome));
         }
         std::vector<std::u16string> pieces;
