@@ -10,7 +10,10 @@ async function loadModule(moduleDir) {
   const createQuendavirModule = require(path.resolve(moduleDir, "quendavir_module.js"));
   const wasmBinary = fs.readFileSync(path.resolve(moduleDir, "quendavir_module.wasm"));
   const M = await createQuendavirModule({ wasmBinary, print: () => {}, printErr: () => {} });
-  return quendavirApi(M);
+  const api = quendavirApi(M);
+  // The module's whole memory, for tests that look for what must not be left in it.
+  api.memoryForTests = () => M.HEAPU8;
+  return api;
 }
 
 module.exports = { loadModule };

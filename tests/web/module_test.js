@@ -148,3 +148,27 @@ test("the code page follows the language by the locale rule", () => {
     "sr-RS": 1251, "sr-Latn-RS": 1250, "az-Latn": 1254, "az-Cyrl-AZ": 1251, "uz-Cyrl": 1251 };
   for (const [tag, number] of Object.entries(cases)) assert.strictEqual(api.codePageForLanguage(tag), number, tag);
 });
+
+test("no copy of the password is left in the module's memory after a run", async () => {
+  const find = (heap, bytes) => {
+    outer: for (let i = 0; i + bytes.length <= heap.length; i++) {
+      for (let j = 0; j < bytes.length; j++) if (heap[i + j] !== bytes[j]) continue outer;
+      return i;
+    }
+    return -1;
+  };
+  const utf16 = (text) => [...text].flatMap((c) => [c.charCodeAt(0), 0]);
+  api.useCodePage(1252);
+  // The search finds what is there: code page 1252's table from byte 0x80
+  // (U+20AC, U+0081, U+201A, U+0192), as the library holds it.
+  assert.notStrictEqual(find(api.memoryForTests(), [0xac, 0x20, 0x81, 0x00, 0x1a, 0x20, 0x92, 0x01]), -1);
+  for (const password of ["Zq7#wipe-check-Xy-long", "Zq7#wc"]) {
+    const encoded = api.encode("A text to encode for the check.", password);
+    api.decode(encoded.text, password);
+    await encodeAsThePageDoes("A text to encode for the check, the page's way.", password);
+    const heap = api.memoryForTests();
+    const bytes = [...password].map((c) => c.charCodeAt(0));
+    assert.strictEqual(find(heap, bytes), -1, `code-page bytes of ${password}`);
+    assert.strictEqual(find(heap, utf16(password)), -1, `UTF-16 of ${password}`);
+  }
+});
