@@ -162,13 +162,25 @@ test("no copy of the password is left in the module's memory after a run", async
   // The search finds what is there: code page 1252's table from byte 0x80
   // (U+20AC, U+0081, U+201A, U+0192), as the library holds it.
   assert.notStrictEqual(find(api.memoryForTests(), [0xac, 0x20, 0x81, 0x00, 0x1a, 0x20, 0x92, 0x01]), -1);
+  const steps = {
+    encode: (password) => api.encode("A text to encode for the check.", password),
+    decode: (password) => api.decode("ENCRYPT:0123456789abcdef", password),
+    "a worker's range": (password) => {
+      const job = api.rangeJob("A text to encode for the check, the page's way.", password);
+      job.search(0, 5000);
+      job.free();
+    },
+    "the page's encoding": (password) => encodeAsThePageDoes("A text to encode for the check, the page's way.", password),
+  };
   for (const password of ["Zq7#wipe-check-Xy-long", "Zq7#wc"]) {
-    const encoded = api.encode("A text to encode for the check.", password);
-    api.decode(encoded.text, password);
-    await encodeAsThePageDoes("A text to encode for the check, the page's way.", password);
-    const heap = api.memoryForTests();
-    const bytes = [...password].map((c) => c.charCodeAt(0));
-    assert.strictEqual(find(heap, bytes), -1, `code-page bytes of ${password}`);
-    assert.strictEqual(find(heap, utf16(password)), -1, `UTF-16 of ${password}`);
+    // The last characters: a freed block keeps them when the allocator has
+    // written its own pointers over the first.
+    const tail = password.slice(-12);
+    for (const [name, step] of Object.entries(steps)) {
+      await step(password);
+      const heap = api.memoryForTests();
+      assert.strictEqual(find(heap, [...tail].map((c) => c.charCodeAt(0))), -1, `${name}: code-page bytes of ${password}`);
+      assert.strictEqual(find(heap, utf16(tail)), -1, `${name}: UTF-16 of ${password}`);
+    }
   }
 });
