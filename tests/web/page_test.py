@@ -229,8 +229,14 @@ class PageTest(unittest.TestCase):
         self.assertFalse(self.el("progress").is_displayed())
         self.assertEqual(self.value("txtDec"), "kept")
         self.assertIsNone(self.message())
-        # A new run starts fresh workers.
+        # A new run starts fresh workers; Escape cancels as well.
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        self.set_box("txtEnc", long_letter(6000))
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
+        self.assertEqual(self.value("txtDec"), NOON)
 
     def test_copy_button_keeps_every_character(self):
         self.driver.execute_cdp_cmd("Browser.grantPermissions",

@@ -244,9 +244,14 @@
       go();
     }
   });
-  cancel.addEventListener("click", () => {
+  const cancelSearch = () => {
     cancelled = true;
     endPool();
+  };
+  cancel.addEventListener("click", cancelSearch);
+  // Escape cancels a search, as in the window's progress dialog.
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && busy) cancelSearch();
   });
   txtDec.addEventListener("input", () => showNote(""));
   copy.addEventListener("click", async () => {
