@@ -32,5 +32,9 @@ if(CMAKE_OBJCOPY)
       endif()
     endforeach()")
 endif()
+include(GNUInstallDirs)
+# The web page that scripts/build-web makes, for copying to any computer;
+# a build without it packages the rest.
+install(FILES ${PROJECT_SOURCE_DIR}/build/web/quendavir.html DESTINATION ${CMAKE_INSTALL_DATADIR}/quendavir OPTIONAL)
 
 include(CPack)

@@ -19,15 +19,6 @@ ConversionOutcome failed(std::string message) {
     return {ConversionOutcome::Kind::Failed, {}, std::move(message)};
 }
 
-// Why a single search failed and what to do, for a text the window kept whole.
-std::string searchFailed(const ConversionError& error, std::size_t length) {
-    return std::string(error.what()) + ".\n\nNo counter up to " + FormatCount(kSearchLimit) +
-           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + FormatCount(static_cast<double>(length)) +
-           " characters passes with a chance of " + FormatChance(SearchOdds(length).log10Chance()) +
-           ", and this one did not.\n\nChange the password or the text a little and encode again: each change "
-           "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";
-}
-
 ConversionOutcome encode(const ConversionRequest& request, PiecesControl control) {
     const bool whole = !request.asPieces && SearchOdds(request.data.size()).chance() >= kPiecesBelowChance;
     control.maxPartLength = whole ? std::u16string::npos : kMaxPartLength;
@@ -35,13 +26,21 @@ ConversionOutcome encode(const ConversionRequest& request, PiecesControl control
         const std::vector<std::u16string> pieces = EncryptPieces(request.data, request.password, control);
         return {ConversionOutcome::Kind::Converted, JoinPieces(pieces, u"\n"), {}, pieces.size()};
     } catch (const ConversionError& error) {
-        ConversionOutcome outcome = failed(searchFailed(error, request.data.size()));
+        ConversionOutcome outcome = failed(SearchFailedMessage(error, request.data.size()));
         outcome.piecesWouldHelp = whole && request.data.size() > kMaxPartLength;
         return outcome;
     }
 }
 
 }  // namespace
+
+std::string SearchFailedMessage(const ConversionError& error, std::size_t length) {
+    return std::string(error.what()) + ".\n\nNo counter up to " + FormatCount(kSearchLimit) +
+           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + FormatCount(static_cast<double>(length)) +
+           " characters passes with a chance of " + FormatChance(SearchOdds(length).log10Chance()) +
+           ", and this one did not.\n\nChange the password or the text a little and encode again: each change "
+           "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";
+}
 
 ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control) {
     try {

@@ -46,6 +46,10 @@ struct ConversionOutcome {
 // this chance; below it, the text is encoded in pieces.
 inline constexpr double kPiecesBelowChance = 0.5;
 
+// Why a single search failed and what to do, for a text kept whole of
+// `length` characters (the web page says it the same way).
+std::string SearchFailedMessage(const ConversionError& error, std::size_t length);
+
 // Runs on whatever thread calls it; control.maxPartLength is chosen here.
 // Decoding takes pieces: the data is cut at empty lines and each block, with
 // CR, LF, TAB and NUL dropped (a mail program that wrapped it added them),

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "envelope/encode_with_counter.h"
 #include "envelope/key_text.h"
 #include "search/counter_search.h"
 #include "shared/rc4_key.h"
@@ -43,9 +44,14 @@ std::u16string EncryptData(std::u16string Data, std::u16string Password, const S
     // With no context the cipher core gives an empty text, which passes at
     // counter 0: the bare header, as the legacy program gives.
     const std::int32_t counter = IsConnected() ? detail::FindCounter(password, data, control) : 0;
-    const std::u16string cipher = EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), true);
-    detail::WipeStackBelow();
-    if (detail::HoldsForbiddenCharacter(cipher))
+    return detail::EncodeWithCounter(std::move(Data), Password, counter);
+}
+
+std::u16string detail::EncodeWithCounter(std::u16string Data, std::u16string Password, std::int32_t counter) {
+    const WipeOnExit wipePassword(Password);
+    const std::u16string cipher = EncryptDecrypt(std::move(Data), KeyText(Password, counter), true);
+    WipeStackBelow();
+    if (HoldsForbiddenCharacter(cipher))
         throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
     return CounterToHeader(counter) + cipher;
 }

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "kernel_choice.h"
@@ -59,6 +60,20 @@ std::int32_t FindCounter(std::string_view password, std::string_view data, const
 // is reported from the calling thread only.
 std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
                             std::int32_t limit, SearchKernels kernels);
+
+// What one range of counters gave: the first passing counter in it, if any,
+// and how many counters were tried up to and including it.
+struct RangeOutcome {
+    std::optional<std::uint32_t> passing;
+    std::uint64_t tried = 0;
+};
+
+// Tries counters from .. to - 1 in order on the calling thread and stops at
+// the first that passes. A search spread over processes that share no memory
+// (the web page's workers) runs ranges like this, and takes the smallest
+// passing counter once every range below it is done.
+RangeOutcome SearchCounterRange(std::string_view password, std::string_view data, std::uint32_t from,
+                                std::uint32_t to, SearchKernels kernels);
 
 // Passes progress to SearchControl::progress no more often than every
 // kInterval, and always at the end.

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The last step of EncryptData on its own, for a search run elsewhere: the
+// web page spreads the counter search over workers that share no memory and
+// hands the smallest passing counter back to the library.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace quendavir::detail {
+
+// The header of `counter`, then Data enciphered under Password + counter.
+// Throws CipherError when that cipher text holds CR, LF, NUL or TAB (the
+// counter does not pass), and as EncryptDecrypt does.
+std::u16string EncodeWithCounter(std::u16string Data, std::u16string Password, std::int32_t counter);
+
+}  // namespace quendavir::detail

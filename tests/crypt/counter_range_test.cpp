@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Ranges of counters, as the web page's workers search them: each range's
+// first passing counter, and the smallest over ranges taken in any order, is
+// the engine's counter.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "search/counter_search.h"
+
+namespace quendavir::detail {
+namespace {
+
+TEST(CounterRange, SmallestOverRangesIsTheEnginesCounterAndEachRangeStopsAtItsFirst) {
+    const SearchKernels kernels = ChosenSearchKernels().kernels;
+    for (const std::string password : {"alpha", "beta", "gamma"}) {
+        // About 1 in 540 counters passes for 400 bytes: several ranges of 300 hold one.
+        const std::string data(400, 'd');
+        const std::int32_t expected = FindCounter(password, data, {});
+        std::uint32_t best = ~0u;
+        for (int range = 20; range >= 0; --range) {  // 0 .. 6,299, from high to low
+            const std::uint32_t from = 300u * static_cast<std::uint32_t>(range);
+            const RangeOutcome outcome = SearchCounterRange(password, data, from, from + 300, kernels);
+            if (outcome.passing) {
+                EXPECT_GE(*outcome.passing, from);
+                EXPECT_LT(*outcome.passing, from + 300);
+                EXPECT_EQ(outcome.tried, *outcome.passing - from + 1);
+                // No counter before it in the range passes.
+                if (*outcome.passing > from) {
+                    EXPECT_FALSE(SearchCounterRange(password, data, from, *outcome.passing, kernels).passing);
+                }
+                best = std::min(best, *outcome.passing);
+            } else {
+                EXPECT_EQ(outcome.tried, 300u);
+            }
+        }
+        ASSERT_LT(expected, 6300) << password;
+        EXPECT_EQ(best, static_cast<std::uint32_t>(expected)) << password;
+    }
+}
+
+TEST(CounterRange, EmptyRangeTriesNothing) {
+    const RangeOutcome outcome = SearchCounterRange("pw", "data", 10, 10, ChosenSearchKernels().kernels);
+    EXPECT_FALSE(outcome.passing);
+    EXPECT_EQ(outcome.tried, 0u);
+}
+
+}  // namespace
+}  // namespace quendavir::detail

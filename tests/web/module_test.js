@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The WebAssembly module under node: the known-answer vectors encode and
+// decode byte for byte, the workers' way of encoding (ranges, smallest
+// counter) gives the library's own result, long texts go as pieces and come
+// back, and refusals read as the window's.
+// Run: node --test tests/web/module_test.js (QUENDAVIR_WEB_MODULE names the
+// module's build folder, build/web/module by default).
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const fs = require("fs");
+const path = require("path");
+const { loadModule } = require("./load_module.js");
+const { CounterSearch } = require("../../web/src/counter_search.js");
+
+const root = path.resolve(__dirname, "../..");
+const moduleDir = process.env.QUENDAVIR_WEB_MODULE || path.join(root, "build/web/module");
+const vectors = (name) =>
+  fs.readFileSync(path.join(root, "tests/data", name), "utf8").trim().split("\n").map((line) => JSON.parse(line));
+
+let api;
+test.before(async () => {
+  api = await loadModule(moduleDir);
+});
+
+// The page's encoding, with runners that search in this process and finish
+// in a shuffled order, as workers of different speed would.
+async function encodeAsThePageDoes(text, password, runnerCount = 3) {
+  const plan = api.planEncode(text, password);
+  if (plan.kind !== "plan") return plan;
+  try {
+    const counters = [];
+    for (const part of plan.parts) {
+      const job = api.rangeJob(part, password);
+      let turn = 0;
+      const runners = Array.from({ length: runnerCount }, () => ({
+        run: (from, to) =>
+          new Promise((resolve) => setTimeout(() => resolve(job.search(from, to)), (turn++ * 7) % 5)),
+      }));
+      const found = await new CounterSearch({ limit: api.searchLimit, runners, range: 64 }).run();
+      job.free();
+      counters.push(found.counter);
+    }
+    return plan.finish(counters);
+  } finally {
+    plan.free();
+  }
+}
+
+test("known-answer vectors encode and decode byte for byte, in every code page", async () => {
+  const cases = [...vectors("envelope.jsonl").map((v) => ({ ...v, codepage: 1252 })), ...vectors("envelope-codepages.jsonl")];
+  assert.ok(cases.length > 50);
+  for (const v of cases) {
+    assert.ok(api.useCodePage(v.codepage));
+    const encoded = api.encode(v.data, v.password, false);
+    assert.strictEqual(encoded.kind, "converted", JSON.stringify(v));
+    assert.strictEqual(encoded.text, v.encoded, `encode, counter ${v.counter}, code page ${v.codepage}`);
+    const decoded = api.decode(v.encoded, v.password, false);
+    assert.strictEqual(decoded.text, v.data, `decode, code page ${v.codepage}`);
+  }
+});
+
+test("the workers' search finds the smallest counter: the vectors' encoded texts", async () => {
+  for (const v of vectors("envelope.jsonl").filter((x) => !/[\r\n]/.test(x.data))) {
+    api.useCodePage(1252);
+    const encoded = await encodeAsThePageDoes(v.data, v.password);
+    assert.strictEqual(encoded.text, v.encoded, `counter ${v.counter}`);
+  }
+});
+
+test("texts whose first passing counter lies past the first ranges", async () => {
+  api.useCodePage(1252);
+  // About 1 in 540 counters passes for 400 characters: the winner lies
+  // beyond the first ranges, which are 64 counters here.
+  const text = "The quick brown fox jumps over the lazy dog. ".repeat(10).slice(0, 400);
+  for (const password of ["one", "two", "three", "four"]) {
+    const library = api.encode(text, password);
+    const page = await encodeAsThePageDoes(text, password, 4);
+    assert.strictEqual(page.text, library.text, password);
+    assert.notStrictEqual(library.text.slice(0, 8), "ENCRYPT:", "counter 0 would not test the ranges");
+  }
+});
+
+test("headers of any counter decode", () => {
+  api.useCodePage(1252);
+  for (const v of vectors("decode-any-header.jsonl")) assert.strictEqual(api.decode(v.encoded, v.password, false).text, v.data);
+});
+
+test("a long text goes as pieces, with the note, and comes back; the page's way gives the same bytes", async () => {
+  api.useCodePage(1252);
+  // Four lines of 768 characters: each part ends after a line (770 units
+  // with CR LF), whose search expects some 185,000 counters, not the 3.7
+  // million of a full 960-character part.
+  const line = (i) => `Paragraph ${i}: a letter that goes on and on, café crème. `.repeat(20).slice(0, 768);
+  const text = [0, 1, 2, 3].map(line).join("\n");
+  const encoded = api.encode(text, "pieces-pw");
+  assert.strictEqual(encoded.kind, "converted");
+  assert.ok(encoded.pieces >= 4, `${encoded.pieces} pieces`);
+  assert.match(encoded.note, new RegExp(`encoded as ${encoded.pieces} pieces`));
+  assert.strictEqual(encoded.text.split("\n\n").length, encoded.pieces);
+  const page = await encodeAsThePageDoes(text, "pieces-pw");
+  assert.strictEqual(page.text, encoded.text);
+  assert.strictEqual(page.pieces, encoded.pieces);
+  const decoded = api.decode(encoded.text, "pieces-pw");
+  assert.strictEqual(decoded.text, text);
+  assert.strictEqual(decoded.note, "");
+});
+
+test("line breaks: a box's LF is enciphered as CR LF", () => {
+  api.useCodePage(1252);
+  const box = api.encode("a\nb", "pw");
+  const raw = api.encode("a\r\nb", "pw", false);
+  assert.strictEqual(box.text, raw.text);
+  assert.strictEqual(api.decode(raw.text, "pw", false).text, "a\r\nb");
+  assert.strictEqual(api.decode(raw.text, "pw").text, "a\nb");
+});
+
+test("refusals read as the window's, positions as the box shows them", async () => {
+  api.useCodePage(1252);
+  const cases = [
+    [() => api.encode("ab\ncdЖ", "pw"), /"Ж" \(U\+0416\) at position 6, which cannot be written in code page 1252/],
+    [() => encodeAsThePageDoes("ab\ncdЖ", "pw"), /"Ж" \(U\+0416\) at position 6/],
+    [() => encodeAsThePageDoes("x".repeat(2500) + "Ж", "pw"), /at position 2501/],
+    [() => api.encode("text", "pwЖ"), /password/i],
+    [() => api.decode("short", "pw"), /too short/],
+  ];
+  for (const [run, message] of cases) {
+    const outcome = await run();
+    assert.strictEqual(outcome.kind, "failed");
+    assert.match(outcome.message, message);
+  }
+  assert.ok(api.useCodePage(1251));
+  assert.strictEqual(api.decode(api.encode("Жук", "pw").text, "pw").text, "Жук");
+});
+
+test("a wrong password brings the window's note", () => {
+  api.useCodePage(1252);
+  const encoded = api.encode("A plain sentence of some length, to decode wrongly.", "right");
+  const wrong = api.decode(encoded.text, "wrong");
+  assert.strictEqual(wrong.kind, "converted");
+  assert.strictEqual(wrong.note, "The password may be wrong, or this may not be an encoded text.");
+});
+
+test("the code page follows the language by the locale rule", () => {
+  const cases = { "pl-PL": 1250, ru: 1251, "el-GR": 1253, "tr-TR": 1254, he: 1255, "ar-EG": 1256, lt: 1257,
+    vi: 1258, th: 874, "en-US": 1252, "ja-JP": 1252, "zh-CN": 1252, "": 1252,
+    // A script subtag says what a locale's modifier says.
+    "sr-RS": 1251, "sr-Latn-RS": 1250, "az-Latn": 1254, "az-Cyrl-AZ": 1251, "uz-Cyrl": 1251 };
+  for (const [tag, number] of Object.entries(cases)) assert.strictEqual(api.codePageForLanguage(tag), number, tag);
+});
+
+test("no copy of the password is left in the module's memory after a run", async () => {
+  const find = (heap, bytes) => {
+    outer: for (let i = 0; i + bytes.length <= heap.length; i++) {
+      for (let j = 0; j < bytes.length; j++) if (heap[i + j] !== bytes[j]) continue outer;
+      return i;
+    }
+    return -1;
+  };
+  const utf16 = (text) => [...text].flatMap((c) => [c.charCodeAt(0), 0]);
+  api.useCodePage(1252);
+  // The search finds what is there: code page 1252's table from byte 0x80
+  // (U+20AC, U+0081, U+201A, U+0192), as the library holds it.
+  assert.notStrictEqual(find(api.memoryForTests(), [0xac, 0x20, 0x81, 0x00, 0x1a, 0x20, 0x92, 0x01]), -1);
+  const steps = {
+    encode: (password) => api.encode("A text to encode for the check.", password),
+    decode: (password) => api.decode("ENCRYPT:0123456789abcdef", password),
+    "a worker's range": (password) => {
+      const job = api.rangeJob("A text to encode for the check, the page's way.", password);
+      job.search(0, 5000);
+      job.free();
+    },
+    "the page's encoding": (password) => encodeAsThePageDoes("A text to encode for the check, the page's way.", password),
+  };
+  for (const password of ["Zq7#wipe-check-Xy-long", "Zq7#wc"]) {
+    // The last characters: a freed block keeps them when the allocator has
+    // written its own pointers over the first.
+    const tail = password.slice(-12);
+    for (const [name, step] of Object.entries(steps)) {
+      await step(password);
+      const heap = api.memoryForTests();
+      assert.strictEqual(find(heap, [...tail].map((c) => c.charCodeAt(0))), -1, `${name}: code-page bytes of ${password}`);
+      assert.strictEqual(find(heap, utf16(tail)), -1, `${name}: UTF-16 of ${password}`);
+    }
+  }
+});

@@ -1,0 +1,307 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""The page in headless Chromium through WebDriver, opened from disk:
+round trips typed in, known-answer vectors byte for byte, a long text as
+pieces and back, refusals, the empty-password question, cancel during a long
+search, the copy button, keyboard use, a 360-pixel screen, no network
+request; and the page against quendavir-cli both ways.
+
+QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
+QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
+set, is a folder for screenshots."""
+import functools
+import http.server
+import json
+import os
+import subprocess
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+import browser
+
+ROOT = Path(__file__).resolve().parents[2]
+PAGE = Path(os.environ.get("QUENDAVIR_WEB_PAGE", ROOT / "build/web/quendavir.html")).resolve()
+CLI = Path(os.environ.get("QUENDAVIR_CLI", ROOT / "build/test/cli/quendavir-cli")).resolve()
+SHOTS = os.environ.get("QUENDAVIR_SHOTS")
+NOON = "ENCRYPT:\u02dc\x90\x1e\u00a7\u00dbo\u00d4\u00ecN\u00dd5\u2013\u0192h\x8d\u00ee"  # the README's example
+
+
+def vectors(name):
+    with open(ROOT / "tests/data" / name, encoding="utf-8") as lines:
+        return [json.loads(line) for line in lines if line.strip()]
+
+
+def as_box(data):
+    """A cipher text as a text area holds it, or None when it cannot (a lone CR
+    or LF, a NUL)."""
+    if "\0" in data or "\r" in data.replace("\r\n", "") or "\n" in data.replace("\r\n", ""):
+        return None
+    return data.replace("\r\n", "\n")
+
+
+def long_letter(length=3000):
+    lines, i = [], 0
+    while sum(len(l) + 1 for l in lines) < length:
+        lines.append(f"Line {i}: the letter goes on, with café, crème and naïve words {i * 7}.")
+        i += 1
+    return "\n".join(lines)[:length]
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.driver = browser.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+
+    def setUp(self):
+        self.driver.set_window_size(1000, 1200)
+        self.driver.get(PAGE.as_uri())
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")),
+                        "the page did not start")
+
+    # ------------------------------------------------------------ helpers
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def el(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def set_box(self, element_id, text):
+        self.js("document.getElementById(arguments[0]).value = arguments[1]", element_id, text)
+
+    def value(self, element_id):
+        return self.js("return document.getElementById(arguments[0]).value", element_id)
+
+    def run_page(self, mode, text, password, code_page=None, timeout=120):
+        """Sets the boxes, presses the button and waits for the run to end; returns the lower box."""
+        self.set_box("txtEnc", text)
+        self.set_box("txtPass", password)
+        if code_page is not None:
+            self.js("codepage.value = arguments[0]", str(code_page))
+        self.el(f"Option1_{mode}").click()
+        self.set_box("txtDec", "")
+        self.el("cmdGo").click()
+        if mode == 0 and password == "":
+            self.assertTrue(browser.wait_for(lambda: self.js("return emptyPasswordQuestion.open")))
+            self.el("emptyYes").click()
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), timeout),
+                        "the run did not end")
+        return self.value("txtDec")
+
+    def message(self):
+        """The message box's text, closed with OK; None when none is open."""
+        if not self.js("return document.getElementById('message').open"):
+            return None
+        text = self.el("messageText").text
+        self.el("messageOk").click()
+        return text
+
+    def cli(self, command, text, password, *options):
+        env = dict(os.environ, QV_PASSWORD=password)
+        done = subprocess.run([str(CLI), command, "--password-env", "QV_PASSWORD", *options], input=text.encode(),
+                              capture_output=True, env=env, timeout=120)
+        self.assertEqual(done.returncode, 0, done.stderr.decode())
+        return done.stdout.decode()
+
+    # ------------------------------------------------------------ tests
+
+    def test_controls_have_the_windows_ids_and_labels(self):
+        for element_id in ["txtEnc", "txtPass", "Option1_0", "Option1_1", "cmdGo", "txtDec", "lblHint",
+                           "codepage", "progress", "cancel", "copy"]:
+            self.assertTrue(self.driver.find_elements(By.ID, element_id), element_id)
+        # Every control has an accessible name.
+        unnamed = self.js("""
+            return [...document.querySelectorAll('textarea, input, select, button')]
+              .filter(c => !(c.labels && c.labels.length && c.labels[0].textContent.trim()) && !c.textContent.trim()
+                           && !c.getAttribute('aria-label'))
+              .map(c => c.id || c.outerHTML);""")
+        self.assertEqual(unnamed, [])
+        self.assertEqual(self.el("txtPass").get_attribute("type"), "password")
+        self.assertEqual(self.el("txtPass").get_attribute("maxlength"), "30")
+        self.assertEqual(self.el("cmdGo").text, "Encode")
+        self.el("Option1_1").click()
+        self.assertEqual(self.el("cmdGo").text, "Decode")
+        self.assertEqual(self.js("return [...codepage.options].map(o => Number(o.value))"),
+                         [874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258])
+
+    def test_round_trips_typed_into_the_page(self):
+        self.el("txtEnc").send_keys("Meet me at noon.")
+        self.el("txtPass").send_keys("lantern-42")
+        self.el("cmdGo").click()
+        self.assertEqual(browser.wait_for(lambda: self.value("txtDec")), NOON)
+        for text, password in [("Zwei Zeilen\nmit Umlauten: äöü ß €", "pw-2"), ("x", "ÿ" * 30)]:
+            encoded = self.run_page(0, text, password)
+            self.assertEqual(encoded.count("\n"), 0)
+            self.assertEqual(self.run_page(1, encoded, password), text)
+
+    def test_known_answer_vectors_byte_for_byte(self):
+        cases = [dict(v, codepage=1252) for v in vectors("envelope.jsonl")] + vectors("envelope-codepages.jsonl")
+        checked = 0
+        for v in cases:
+            box = as_box(v["data"])
+            if box is None:
+                continue
+            with self.subTest(counter=v["counter"], codepage=v["codepage"]):
+                self.assertEqual(self.run_page(0, box, v["password"], v["codepage"]), v["encoded"])
+                self.assertEqual(self.run_page(1, v["encoded"], v["password"], v["codepage"]), box)
+            checked += 1
+        self.assertGreater(checked, 40)
+
+    def test_long_text_as_pieces_and_back(self):
+        text = long_letter()
+        encoded = self.run_page(0, text, "pieces-pw", timeout=300)
+        pieces = encoded.split("\n\n")
+        self.assertGreaterEqual(len(pieces), 4)
+        self.assertIn(f"encoded as {len(pieces)} pieces", self.el("lblHint").text)
+        self.assertEqual(self.run_page(1, encoded, "pieces-pw"), text)
+        self.assertFalse(self.el("lblHint").is_displayed())
+        # The same bytes as the tool's.
+        self.assertEqual(encoded + "\n", self.cli("encode", text, "pieces-pw", "--pieces", "--crlf"))
+
+    def test_text_the_code_page_cannot_hold(self):
+        self.run_page(0, "Hello,\nworld Ж", "pw", 1252)
+        self.assertEqual(self.message(),
+                         'The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.')
+        self.assertEqual(self.value("txtEnc"), "Hello,\nworld Ж")  # nothing typed is lost
+        self.run_page(1, "short", "pw")
+        self.assertIn("too short", self.message())
+
+    def test_wrong_password_hint(self):
+        encoded = self.run_page(0, "A sentence long enough to show the hint when decoded wrongly.", "right")
+        self.run_page(1, encoded, "wrong")
+        self.assertEqual(self.el("lblHint").text, "The password may be wrong, or this may not be an encoded text.")
+        self.el("txtDec").send_keys("x")  # the note goes with a change of the box
+        self.assertFalse(self.el("lblHint").is_displayed())
+
+    def test_empty_password_asks_first_and_no_is_the_default(self):
+        self.set_box("txtEnc", "open to all")
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.js("return emptyPasswordQuestion.open")))
+        self.assertEqual(self.js("return document.activeElement.id"), "emptyNo")
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)  # the default: No
+        self.assertTrue(browser.wait_for(lambda: not self.js("return emptyPasswordQuestion.open")))
+        time.sleep(0.3)
+        self.assertEqual(self.value("txtDec"), "")
+        self.el("cmdGo").click()
+        browser.wait_for(lambda: self.js("return emptyPasswordQuestion.open"))
+        self.el("emptyYes").click()
+        self.assertTrue(browser.wait_for(lambda: self.value("txtDec")))
+        self.assertEqual(self.run_page(1, self.value("txtDec"), ""), "open to all")  # decoding asks nothing
+
+    def test_keyboard_alone(self):
+        self.el("txtEnc").send_keys("by keyboard")
+        active = lambda: self.js("return document.activeElement.id")
+        order = []
+        for _ in range(6):
+            self.driver.switch_to.active_element.send_keys(Keys.TAB)
+            order.append(active())
+            # A visible focus on every control reached.
+            self.assertEqual(self.js("return getComputedStyle(document.activeElement).outlineStyle"), "solid", active())
+        self.assertEqual(order, ["txtPass", "Option1_0", "cmdGo", "codepage", "copy", "txtDec"])
+        self.el("txtPass").send_keys("kb-pw", Keys.ENTER)  # Enter in the password field runs
+        self.assertTrue(browser.wait_for(lambda: self.value("txtDec")))
+        self.assertEqual(self.cli("decode", self.value("txtDec"), "kb-pw"), "by keyboard")
+
+    def test_cancel_during_a_long_search_and_the_page_stays_responsive(self):
+        self.set_box("txtDec", "kept")
+        # Seven pieces of up to 960 characters: some 25 million counters.
+        self.set_box("txtEnc", long_letter(6000))
+        self.set_box("txtPass", "cancel-me")
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.assertTrue(browser.wait_for(lambda: "counters tried" in self.el("progressText").text, 5))
+        started = time.monotonic()
+        self.js("return 1")
+        self.assertLess(time.monotonic() - started, 0.5, "the page did not answer during the search")
+        started = time.monotonic()
+        self.el("cancel").click()
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
+        self.assertLess(time.monotonic() - started, 0.5)
+        self.assertFalse(self.el("progress").is_displayed())
+        self.assertEqual(self.value("txtDec"), "kept")
+        self.assertIsNone(self.message())
+        # A new run starts fresh workers; Escape cancels as well.
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        self.set_box("txtEnc", long_letter(6000))
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
+        self.assertEqual(self.value("txtDec"), NOON)
+
+    def test_copy_button_keeps_every_character(self):
+        self.driver.execute_cdp_cmd("Browser.grantPermissions",
+                                    {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        self.el("copy").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("copied").text))
+        copied = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, e => done(String(e)))")
+        self.assertEqual(copied, NOON)
+
+    def test_phone_screen_of_360_pixels(self):
+        self.driver.set_window_size(360, 800)
+        width = self.js("return window.innerWidth")
+        self.assertLessEqual(width, 360)
+        self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), width)
+        for element_id in ["txtEnc", "txtPass", "cmdGo", "txtDec", "codepage"]:
+            right = self.js("return document.getElementById(arguments[0]).getBoundingClientRect().right", element_id)
+            self.assertLessEqual(right, width, element_id)
+        if SHOTS:
+            self.run_page(0, "Meet me at noon.", "lantern-42")
+            self.driver.save_screenshot(str(Path(SHOTS) / "page-360.png"))
+
+    def test_page_encodes_what_the_tool_decodes_and_the_reverse(self):
+        for code_page, text, password in [(1252, "Grüße aus Köln,\nbis bald!", "kölsch"),
+                                          (1251, "Привет,\nмир", "пароль"), (1253, "Καλημέρα", "κλειδί")]:
+            with self.subTest(code_page=code_page):
+                encoded = self.run_page(0, text, password, code_page)
+                self.assertEqual(encoded + "\n",
+                                 self.cli("encode", text, password, "--crlf", "--codepage", str(code_page)))
+                self.assertEqual(self.cli("decode", encoded, password, "--codepage", str(code_page)),
+                                 text.replace("\n", "\r\n"))
+                by_tool = self.cli("encode", text + " (tool)", password, "--crlf", "--codepage", str(code_page))
+                self.assertEqual(self.run_page(1, by_tool.rstrip("\n"), password, code_page), text + " (tool)")
+
+    def test_served_by_a_web_server(self):
+        handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=str(PAGE.parent))
+        handler.log_message = lambda *args: None
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            self.driver.get(f"http://127.0.0.1:{server.server_address[1]}/{PAGE.name}")
+            self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+            self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+            self.assertEqual(self.run_page(1, NOON, "lantern-42"), "Meet me at noon.")
+        finally:
+            server.shutdown()
+            server.server_close()
+
+    def test_no_network_request_and_nothing_stored(self):
+        browser.requested_urls(self.driver)  # what loading the page asked for is checked below
+        self.driver.get(PAGE.as_uri())
+        browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"))
+        self.run_page(0, long_letter(1300), "net-pw", timeout=300)
+        urls = browser.requested_urls(self.driver)
+        self.assertTrue(urls)
+        self.assertEqual([u for u in urls if not u.startswith(("file:", "blob:"))], [])
+        self.assertEqual(self.js("return performance.getEntriesByType('resource').map(e => e.name)"), [])
+        self.assertEqual(self.js("return [document.cookie, localStorage.length, sessionStorage.length]"), ["", 0, 0])
+        severe = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
+        self.assertEqual(severe, [])
+        csp = self.js("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+        self.assertIn("default-src 'none'", csp)
+        self.assertIn("connect-src 'none'", csp)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

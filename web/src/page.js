@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The page's window: the boxes, the mode, the button, the progress area and
+// the messages, wired to the module (module_api.js). Encoding searches in Web
+// Workers (counter_search.js, worker.js); decoding runs here, as it is quick.
+"use strict";
+
+(async () => {
+  const $ = (id) => document.getElementById(id);
+  const txtEnc = $("txtEnc"), txtPass = $("txtPass"), txtDec = $("txtDec"), cmdGo = $("cmdGo");
+  const options = [$("Option1_0"), $("Option1_1")], codepage = $("codepage"), lblHint = $("lblHint");
+  const progress = $("progress"), progressBar = $("progressBar"), progressText = $("progressText");
+  const rate = $("rate"), cancel = $("cancel"), copy = $("copy"), copied = $("copied");
+  const PROGRESS_DELAY_MS = 500; // a search that ends sooner shows no progress, as in the window
+  const MODE_CAPTIONS = ["Encode", "Decode"];
+
+  const wasm = Uint8Array.from(atob($("moduleWasm").textContent.trim()), (c) => c.charCodeAt(0));
+  const module = await createQuendavirModule({ wasmBinary: wasm, print() {}, printErr() {} });
+  const api = quendavirApi(module);
+
+  // The code page: by the browser's language, by the rule the programs apply to the locale.
+  for (const number of api.codePages()) codepage.add(new Option(String(number), String(number)));
+  codepage.value = String(api.codePageForLanguage(navigator.language || "C"));
+
+  // ------------------------------------------------------------ workers
+
+  let pool = null; // the running workers, made on first use and ended by Cancel
+  let rangeId = 0;
+
+  function workerSource() {
+    return $("moduleScript").textContent + "\n" + $("workerScript").textContent;
+  }
+
+  async function startPool() {
+    const url = URL.createObjectURL(new Blob([workerSource()], { type: "text/javascript" }));
+    const count = Math.max(1, navigator.hardwareConcurrency || 1);
+    const workers = [];
+    try {
+      for (let i = 0; i < count; i++) workers.push(new Worker(url));
+    } finally {
+      URL.revokeObjectURL(url);
+    }
+    const runners = workers.map((worker) => {
+      const pending = new Map();
+      let failed = null;
+      const fail = (reason) => {
+        failed = reason;
+        for (const { reject } of pending.values()) reject(reason);
+        pending.clear();
+      };
+      worker.onerror = (event) => fail(new Error(event.message || "a search worker failed"));
+      worker.onmessage = (event) => {
+        const reply = event.data;
+        const waiting = pending.get(reply.id);
+        if (!waiting) return;
+        pending.delete(reply.id);
+        waiting.resolve(reply);
+      };
+      return {
+        worker,
+        post: (message) => worker.postMessage(message),
+        run(from, to) {
+          if (failed) return Promise.reject(failed);
+          const id = ++rangeId;
+          return new Promise((resolve, reject) => {
+            pending.set(id, { resolve, reject });
+            worker.postMessage({ type: "range", id, from, to });
+          });
+        },
+        end() {
+          worker.terminate();
+          fail(new Error("cancelled"));
+        },
+      };
+    });
+    await Promise.all(
+      runners.map(
+        (runner) =>
+          new Promise((resolve, reject) => {
+            runner.worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: true });
+            runner.worker.addEventListener("error", reject, { once: true });
+            runner.post({ type: "start", wasm });
+          }),
+      ),
+    );
+    return runners;
+  }
+
+  function endPool() {
+    if (pool) for (const runner of pool) runner.end();
+    pool = null;
+  }
+  // Closing or reloading the page ends the workers with it.
+  window.addEventListener("pagehide", endPool);
+
+  // ------------------------------------------------------------ running
+
+  let busy = false;
+  let cancelled = false;
+  let lastResult = null; // the exact result, for Copy while the box shows it unchanged
+
+  function setBusy(value) {
+    busy = value;
+    // The boxes keep what was typed but take nothing new until the run has ended.
+    for (const box of [txtEnc, txtDec, txtPass]) box.readOnly = value;
+    cmdGo.disabled = value;
+    for (const option of options) option.disabled = value;
+    codepage.disabled = value;
+    document.body.style.cursor = value ? "progress" : "";
+  }
+
+  function showNote(note) {
+    lblHint.textContent = note;
+    lblHint.hidden = !note;
+  }
+
+  function showMessage(text) {
+    $("messageText").textContent = text;
+    $("message").showModal();
+  }
+
+  function askEmptyPassword() {
+    const dialog = $("emptyPasswordQuestion");
+    return new Promise((resolve) => {
+      dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true });
+      dialog.returnValue = "no"; // Escape answers No
+      dialog.showModal();
+      $("emptyNo").focus();
+    });
+  }
+
+  function showProgressText(plan, part, tried, triedHere, started) {
+    const seconds = (performance.now() - started) / 1000;
+    const shown = plan.progress(part, tried, triedHere, seconds);
+    progressText.textContent = shown.text;
+    progressBar.value = Math.round(shown.share * 1000);
+    if (seconds > 0 && tried > 0)
+      rate.textContent = `${Math.round(tried / seconds).toLocaleString("en-US")} counters per second`;
+  }
+
+  // The window's encoding, the search in workers.
+  async function encode(text, password) {
+    const plan = api.planEncode(text, password);
+    if (plan.kind !== "plan") return plan;
+    try {
+      const started = performance.now();
+      const counters = plan.parts.map(() => -1);
+      let triedBefore = 0;
+      let lastShown = 0;
+      const delay = setTimeout(() => {
+        progress.hidden = false;
+        cancel.focus();
+      }, PROGRESS_DELAY_MS);
+      try {
+        for (let part = 0; part < plan.parts.length; part++) {
+          if (!pool) pool = await startPool();
+          if (cancelled) return { kind: "cancelled" };
+          for (const runner of pool) runner.post({ type: "job", codePage: Number(codepage.value), part: plan.parts[part], password });
+          const search = new CounterSearch({
+            limit: api.searchLimit,
+            runners: pool,
+            onProgress: (triedHere) => {
+              const now = performance.now();
+              if (now - lastShown < 100) return;
+              lastShown = now;
+              showProgressText(plan, part, triedBefore + triedHere, triedHere, started);
+            },
+          });
+          const found = await search.run();
+          for (const runner of pool) runner.post({ type: "end" });
+          counters[part] = found.counter;
+          triedBefore += found.tried;
+          if (found.counter < 0) break; // as the window: the first piece that finds none ends it
+        }
+      } catch (error) {
+        if (cancelled) return { kind: "cancelled" };
+        throw error;
+      } finally {
+        clearTimeout(delay);
+      }
+      return plan.finish(counters);
+    } finally {
+      plan.free();
+    }
+  }
+
+  // A press of the button, from the empty-password question to the result;
+  // document.body.dataset.running tells tests (and styles) that one is under way.
+  async function go() {
+    if (busy || document.body.dataset.running === "true") return;
+    document.body.dataset.running = "true";
+    try {
+      await run();
+    } finally {
+      document.body.dataset.running = "false";
+    }
+  }
+
+  async function run() {
+    const mode = options[1].checked ? 1 : 0;
+    if (mode === 0 && txtPass.value === "" && !(await askEmptyPassword())) return;
+    // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
+    showNote("");
+    copied.textContent = "";
+    setBusy(true);
+    cancelled = false;
+    let outcome;
+    try {
+      api.useCodePage(Number(codepage.value));
+      outcome = mode === 0 ? await encode(txtEnc.value, txtPass.value) : api.decode(txtEnc.value, txtPass.value);
+    } catch (error) {
+      endPool();
+      outcome = { kind: "failed", message: `The text could not be converted: ${error.message || error}` };
+    } finally {
+      progress.hidden = true;
+      rate.textContent = "";
+      setBusy(false);
+    }
+    switch (outcome.kind) {
+      case "converted":
+        lastResult = outcome.text;
+        txtDec.value = outcome.text;
+        showNote(outcome.note);
+        break;
+      case "cancelled":
+        break;
+      default:
+        showMessage(outcome.message);
+        break;
+    }
+    (mode === 0 && outcome.kind === "cancelled" ? txtEnc : cmdGo).focus();
+  }
+
+  // ------------------------------------------------------------ wiring
+
+  options.forEach((option, index) =>
+    option.addEventListener("change", () => {
+      if (option.checked) cmdGo.textContent = MODE_CAPTIONS[index];
+    }),
+  );
+  cmdGo.addEventListener("click", go);
+  txtPass.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      go();
+    }
+  });
+  const cancelSearch = () => {
+    cancelled = true;
+    endPool();
+  };
+  cancel.addEventListener("click", cancelSearch);
+  // Escape cancels a search, as in the window's progress dialog.
+  document.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && busy) cancelSearch();
+  });
+  txtDec.addEventListener("input", () => showNote(""));
+  copy.addEventListener("click", async () => {
+    // The box may have been edited; while it shows the result unchanged, the
+    // result itself goes, every control character kept.
+    const text = lastResult !== null && txtDec.value === lastResult ? lastResult : txtDec.value;
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch {
+      txtDec.select();
+      document.execCommand("copy");
+    }
+    copied.textContent = `Copied ${text.length} characters.`;
+  });
+  document.body.dataset.ready = "true";
+})();
