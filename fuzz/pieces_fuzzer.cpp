@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     checkSplit(text, bound);
 
     try {
-        const std::u16string decoded = DecryptPieces(text, u"pw");
+        const std::u16string decoded = DecryptPieces(fuzz::Context(), text, u"pw");
         if (!holdsEmptyLine(text))
             fuzz::Check(decoded == DecryptData(DropTransportCharacters(text), u"pw"),
                         "a text without an empty line decodes otherwise than as one encoded text");

@@ -99,9 +99,10 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 // in every code page, so a position needs no mapping), then decodes it as
 // pieces, each block alone; the input is freed at once, so that no second
 // copy of a long text is held beside the result.
-std::u16string decode(std::u16string& input, const std::u16string& password) {
-    SystemCodePage().encode(input, TextRole::Data);
-    std::u16string text = DecryptPieces(input, password);
+std::u16string decode(const ProviderContext& context, std::u16string& input, const std::u16string& password,
+                      const Io& io) {
+    SystemCodePage().check(input, TextRole::Data);
+    std::u16string text = DecryptPieces(context, input, password, io.stop);
     std::u16string().swap(input);
     return text;
 }
@@ -131,10 +132,10 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
 }
 
 // `input` is left empty after decoding.
-std::u16string convert(const Options& options, std::u16string& input, const std::u16string& password,
-                       const Io& io) {
+std::u16string convert(const ProviderContext& context, const Options& options, std::u16string& input,
+                       const std::u16string& password, const Io& io) {
     try {
-        if (options.command == Command::Decode) return decode(input, password);
+        if (options.command == Command::Decode) return decode(context, input, password, io);
         PiecesControl control;
         control.stop = io.stop;
         control.threads = io.threads;
@@ -145,7 +146,7 @@ std::u16string convert(const Options& options, std::u16string& input, const std:
             control.progress = [&progress](const PiecesProgress& p) { (*progress)(p); };
         }
         // The tool writes LF, as text files here hold line breaks.
-        return JoinPieces(EncryptPieces(options.crlf ? WithCrLf(input) : input, password, control), u"\n");
+        return JoinPieces(EncryptPieces(context, options.crlf ? WithCrLf(input) : input, password, control), u"\n");
     } catch (const UnrepresentableCharacterError& e) {
         rethrowAtInputPosition(e, input, options);
     } catch (const ConversionError& e) {
@@ -186,14 +187,10 @@ int encodeOrDecode(const Options& options, Io& io) {
 
     std::u16string result;
     {
-        // The provider context for the conversion, released on every way out;
-        // a context that cannot be had is an error, never a bare header.
-        const ProviderSession session;
-        if (!session.connected())
-            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
-                                                       ": " + KeyStoreFailureReason() +
-                                                       "; check that this folder can be created and written");
-        result = convert(options, input, password, io);
+        // The conversion's own provider context, released on every way out; one
+        // that cannot be had throws KeyStoreError, never gives a bare header.
+        const ProviderContext context;
+        result = convert(context, options, input, password, io);
     }
     // No copy of the password outlives the conversion, nor the text given up to it.
     WipeSecret(password);

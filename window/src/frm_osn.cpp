@@ -250,7 +250,7 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
                                  QString("The key store could not be opened, so nothing was converted.\n\n"
                                          "It is kept in %1: check that this folder can be "
                                          "created and written.\n\nThe provider reported:\n%2")
-                                     .arg(QString::fromStdString(KeyStoreFolder()),
+                                     .arg(QString::fromStdString(outcome.keyStoreFolder),
                                           QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:
