@@ -155,6 +155,47 @@ TEST(Pieces, ASingleTextDecodesAsBefore) {
     }
 }
 
+// The whole text is checked before the first search, and a character
+// outside the code page is named by its place in the text, not in its part.
+TEST(Pieces, ACharacterOutsideTheCodePageIsNamedBeforeAnySearch) {
+    Connected connected;
+    const std::pair<std::u16string, std::size_t> cases[] = {
+        {std::u16string(1'499, u'a') + u"\u0416" + std::u16string(500, u'b'), 1'500},
+        {std::u16string(19'999, u'a') + u"\u0416", 20'000},
+        {u"\u0416" + std::u16string(3'000, u'a'), 1},
+    };
+    for (const auto& [text, position] : cases) {
+        SCOPED_TRACE(position);
+        PiecesControl control;
+        bool searched = false;
+        control.progress = [&](const PiecesProgress&) { searched = true; };
+        try {
+            EncryptPieces(connected.context(), text, u"pw", control);
+            ADD_FAILURE() << "no error";
+        } catch (const UnrepresentableCharacterError& e) {
+            EXPECT_EQ(e.position(), position);
+            EXPECT_EQ(e.character(), U'\u0416');
+        }
+        EXPECT_FALSE(searched);
+    }
+}
+
+// A stop request ends a decoding whatever the text's shape: one long block,
+// or a great many short ones; the same texts decode without one.
+TEST(Pieces, DecodingStopsWhenAsked) {
+    Connected connected;
+    const std::u16string oneBlock = u"ENCRYPT:" + std::u16string(300'000, u'x');
+    std::u16string manyBlocks;
+    for (int i = 0; i < 100'000; ++i) manyBlocks += u"ENCRYPT:\n\n";
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (const std::u16string& text : {oneBlock, manyBlocks}) {
+        EXPECT_THROW(DecryptPieces(connected.context(), text, u"pw", stopped.get_token()), SearchCancelled);
+    }
+    EXPECT_EQ(DecryptPieces(connected.context(), manyBlocks, u"pw"), u"");
+    EXPECT_EQ(DecryptPieces(connected.context(), oneBlock, u"pw").size(), 300'000u);
+}
+
 TEST(Pieces, ShortTextIsOnePieceAsEncryptDataWrites) {
     Connected connected;
     const std::u16string data = u"short\nletter";

@@ -2,6 +2,8 @@
 // The provider stand-in: key derivation against the legacy provider's key
 // streams, the key store, and the context's lifecycle.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <sys/stat.h>
 
 #include <functional>
@@ -184,6 +186,44 @@ TEST(KeyStore, LinksInTheStoresPathAreNotFollowed) {
         const bool linkedFolder = link.filename() == "keys";
         EXPECT_FALSE(std::filesystem::exists(elsewhere.path() / "target" / (linkedFolder ? "Quendavir" : "")));
     }
+}
+
+// Each ProviderContext is its conversion's alone: neither the legacy session
+// nor another context, made or released in any order, takes it away.
+TEST(KeyStore, AContextOutlivesEveryOtherContextAndTheLegacySession) {
+    TempKeyStore store;
+    const std::u16string encoded = [] {
+        const ProviderContext own;
+        return EncryptPieces(own, u"a letter", u"pw").front();
+    }();
+    auto first = std::make_unique<ProviderContext>();
+    ProviderContext second;
+    ASSERT_TRUE(ConnectCSP());
+    ASSERT_TRUE(ConnectCSP());  // the legacy session releases only its own earlier context
+    first.reset();
+    DisconnectCSP();
+    DisconnectCSP();
+    EXPECT_FALSE(IsConnected());
+    EXPECT_EQ(DecryptPieces(second, encoded, u"pw"), u"a letter");
+    EXPECT_EQ(EncryptPieces(second, u"a letter", u"pw").front(), encoded);
+}
+
+// The one call the programs open their context with says where and why it failed.
+TEST(KeyStore, AContextThatCannotBeHadThrowsWithFolderAndReason) {
+    testing::TempDir temp;
+    std::filesystem::create_directories(temp.path() / "quendavir");
+    std::ofstream(temp.path() / "quendavir" / "keys") << "x";
+    testing::ScopedEnv xdg("XDG_DATA_HOME", temp.path().string());
+    const std::size_t before = LiveObjectCount();
+    try {
+        const ProviderContext context;
+        ADD_FAILURE() << "no error";
+    } catch (const KeyStoreError& e) {
+        EXPECT_EQ(e.folder(), (temp.path() / "quendavir" / "keys").string());
+        EXPECT_EQ(e.reason(), "Not a directory");
+        EXPECT_NE(std::string(e.what()).find(e.folder() + ": Not a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(LiveObjectCount(), before);
 }
 
 TEST(KeyStore, MissingHomeIsCreatedPrivate) {
