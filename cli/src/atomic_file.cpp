@@ -86,6 +86,19 @@ AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(s
     if (::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
 }
 
+AtomicFile::AtomicFile(int descriptor, std::filesystem::path shown) : shown_(std::move(shown)), direct_(true) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0) fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) fail(EBADF);
+    // The duplicate shares the descriptor's offset and append flag.
+    fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) fail(errno);
+}
+
+bool AtomicFile::isTerminal() const noexcept {
+    return fd_ >= 0 && ::isatty(fd_) == 1;
+}
+
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());

@@ -24,6 +24,9 @@ namespace quendavir::cli {
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
+    // Writes in place through a duplicate of an open descriptor (see
+    // DescriptorNamedBy); `shown` names it in messages.
+    AtomicFile(int descriptor, std::filesystem::path shown);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -33,6 +36,9 @@ public:
     // existing target (a new one stays readable by its owner only, as it may
     // hold a deciphered text), and renames.
     void commit();
+    // True when the output is a terminal, however it was named (/dev/tty,
+    // /dev/pts/N, a descriptor): one that would act on control characters.
+    bool isTerminal() const noexcept;
 
 private:
     [[noreturn]] void fail(int error) const;

@@ -14,6 +14,7 @@
 #include "help.h"
 #include "input.h"
 #include "options.h"
+#include "output_descriptor.h"
 #include "password.h"
 #include "stream_output.h"
 #include "text_positions.h"
@@ -183,7 +184,15 @@ int encodeOrDecode(const Options& options, Io& io) {
     // Made before the search (unnamed until it is committed), so that an
     // unwritable folder fails at once.
     std::optional<AtomicFile> file;
-    if (options.output) file.emplace(*options.output);
+    if (options.output) {
+        // A descriptor's name is written through the descriptor; standard
+        // output's is standard output, as without -o.
+        const std::optional<int> descriptor = DescriptorNamedBy(*options.output);
+        if (!descriptor)
+            file.emplace(*options.output);
+        else if (*descriptor != 1)
+            file.emplace(*descriptor, *options.output);
+    }
 
     std::u16string result;
     {
@@ -202,16 +211,16 @@ int encodeOrDecode(const Options& options, Io& io) {
                   "may not be an encoded text\n";
     const std::string_view suffix = options.command == Command::Encode ? "\n" : "";
 
+    if ((file ? file->isTerminal() : io.outIsTerminal) && hasControls)
+        throw Failure(ExitStatus::InputOutput,
+                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
+                          " holds control characters that a terminal would garble or act on, so it is not shown; "
+                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
     if (file) {
         WriteAsUtf8(result, suffix, io.stop, [&file](std::string_view piece) { file->write(piece); });
         file->commit();
         return static_cast<int>(ExitStatus::Success);
     }
-    if (io.outIsTerminal && hasControls)
-        throw Failure(ExitStatus::InputOutput,
-                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
-                          " holds control characters that a terminal would garble or act on, so it is not shown; "
-                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
     StreamWriter out(io.out, "standard output");
     WriteAsUtf8(result, suffix, io.stop, [&out](std::string_view piece) { out.write(piece); });
     out.flush();
