@@ -167,7 +167,19 @@ bool OpenContainer(std::string_view name) {
         return false;
     }
     lastOpenError = S_ISREG(info.st_mode) ? 0 : kNotARegularFile;
-    return lastOpenError == 0;
+    if (lastOpenError != 0) return false;
+    // A container that is empty or stops inside its marker was cut short
+    // while it was made (the file-size limit, a full disk, a kill): it is
+    // made again. Any other content is left as it is.
+    if (info.st_size < static_cast<off_t>(kContainerMarker.size())) {
+        std::string content(kContainerMarker.size(), '\0');
+        const ssize_t got = ::read(file.get(), content.data(), content.size());
+        if (got >= 0 && kContainerMarker.starts_with(std::string_view(content.data(), static_cast<std::size_t>(got)))) {
+            ::unlinkat(folder.get(), std::string(name).c_str(), 0);
+            return CreateContainer(name);
+        }
+    }
+    return true;
 }
 
 std::string ContainerFailureReason() {
