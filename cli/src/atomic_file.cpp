@@ -105,6 +105,9 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::fail(int error) const {
+    // A signal broke off the call (an open of a FIFO that waits for a reader,
+    // a write): the run is cancelled, whatever the call was.
+    if (error == EINTR) throw SearchCancelled();
     throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error));
 }
 
@@ -155,7 +158,9 @@ void AtomicFile::commit() {
         // Only root may give a file away; for anyone else the new file is
         // theirs. Before the mode, since a change of owner clears set-id bits.
         if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) fail(errno);
-        if (::fchmod(fd_, existing.st_mode & 07777) != 0) fail(errno);
+        // The permission bits only: a new content never inherits set-user-ID
+        // or set-group-ID (as a write to the old file would clear them).
+        if (::fchmod(fd_, existing.st_mode & 0777) != 0) fail(errno);
     }
     if (::fsync(fd_) != 0) fail(errno);
     if (unnamed_) nameUnnamedFile();

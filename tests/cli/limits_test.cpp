@@ -41,7 +41,9 @@ Ended runLimited(int resource, rlim_t value, std::vector<std::string> args) {
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err[1], 2);
-        if (null > 2) ::close(null);
+        // Only the standard three: a descriptor the test runner left open
+        // would shift every count of the table.
+        ::close_range(3, ~0U, 0);
         const rlimit limit{value, value};
         if (::setrlimit(resource, &limit) != 0) ::_exit(126);
         ::execv(argv[0], argv.data());

@@ -33,6 +33,12 @@ TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
     ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_NE(ReadFile(Path("out.txt")), "old");
+
+    // The permission bits, never set-user-ID or set-group-ID, go to the new content.
+    ASSERT_EQ(::chmod(Path("out.txt").c_str(), 06750), 0);
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out.txt").string()}).status, 0);
+    ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
 }
 
 TEST_F(CliTest, FailedRunLeavesNoFileAndExistingOutputUntouched) {

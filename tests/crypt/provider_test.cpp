@@ -237,6 +237,24 @@ TEST(KeyStore, MissingHomeIsCreatedPrivate) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
+// Folders the store makes are 0700 whatever the umask: under umask 277 a
+// base made 0500 kept every later run from making the container.
+TEST(KeyStore, FoldersAreMadePrivateAndUsableWhateverTheUmask) {
+    testing::TempDir temp;
+    const auto home = temp.path() / "base";
+    testing::ScopedEnv xdg("XDG_DATA_HOME", home.string());
+    const mode_t previous = ::umask(0277);
+    EXPECT_TRUE(ConnectCSP());
+    ::umask(previous);
+    DisconnectCSP();
+    for (const auto& folder : {home, home / "quendavir", home / "quendavir" / "keys"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_NO_THROW(ProviderContext());
+}
+
 TEST(KeyStore, FollowsXdgDataHomeAndFallsBackToHome) {
     {
         testing::ScopedEnv xdg("XDG_DATA_HOME", "/data/home");

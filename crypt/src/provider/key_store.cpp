@@ -56,7 +56,12 @@ bool makeDirectories(const std::filesystem::path& directory) {
     std::filesystem::path partial;
     for (const auto& part : directory) {
         partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0) continue;
+        // 0700 whatever the umask: a folder the umask left unwritable would
+        // keep every later run from making the container.
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            if (::chmod(partial.c_str(), 0700) != 0) return false;
+            continue;
+        }
         if (errno != EEXIST) return false;
         struct stat info {};
         if (::stat(partial.c_str(), &info) != 0) return false;
@@ -84,8 +89,13 @@ Descriptor openStoreFolder(bool create) {
     Descriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (const char* level : kStoreFolders) {
         if (!folder.valid()) return folder;
-        if (create && ::mkdirat(folder.get(), level, 0700) != 0 && errno != EEXIST) return Descriptor();
+        bool made = false;
+        if (create) {
+            made = ::mkdirat(folder.get(), level, 0700) == 0;
+            if (!made && errno != EEXIST) return Descriptor();
+        }
         Descriptor next(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (made && next.valid() && ::fchmod(next.get(), 0700) != 0) return Descriptor();
         // With O_DIRECTORY a link reads as "Not a directory": say what it is.
         if (struct stat info {}; !next.valid() && errno == ENOTDIR &&
                                  ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 &&

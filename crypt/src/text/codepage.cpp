@@ -84,6 +84,8 @@ std::optional<int> CodePage::parseNumber(std::string_view text) noexcept {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    // Only as the help writes it: "01251" is not taken for 1251.
+    if (text != std::to_string(number)) return std::nullopt;
     const auto& numbers = supported();
     if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) return std::nullopt;
     return number;
