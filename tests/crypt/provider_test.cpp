@@ -253,6 +253,18 @@ TEST(KeyStore, FoldersAreMadePrivateAndUsableWhateverTheUmask) {
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
     }
     EXPECT_NO_THROW(ProviderContext());
+
+    // A base that cannot be made is named, not the store's folder below it.
+    testing::TempDir other;
+    std::ofstream(other.path() / "file") << "x";
+    testing::ScopedEnv fileHome("XDG_DATA_HOME", (other.path() / "file" / "base").string());
+    try {
+        const ProviderContext context;
+        ADD_FAILURE() << "no error";
+    } catch (const KeyStoreError& e) {
+        EXPECT_EQ(e.folder(), (other.path() / "file").string()) << e.what();
+        EXPECT_EQ(e.reason(), "Not a directory");
+    }
 }
 
 TEST(KeyStore, FollowsXdgDataHomeAndFallsBackToHome) {

@@ -400,7 +400,8 @@ public:
 class KeyStoreError : public Error {
 public:
     KeyStoreError(std::string folder, std::string reason);
-    // KeyStoreFolder() and KeyStoreFailureReason() when the open failed.
+    // The folder at fault (one that could not be made or opened: the store's
+    // own, or one above it) and the system's reason.
     const std::string& folder() const noexcept { return folder_; }
     const std::string& reason() const noexcept { return reason_; }
 

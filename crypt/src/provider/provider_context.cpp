@@ -66,7 +66,8 @@ bool IsConnected() noexcept {
 ProviderContext::ProviderContext() : handle_(acquire()) {
     if (handle_ != 0) return;
     ReportError(kConnectFailedMessage);
-    throw KeyStoreError(KeyStoreFolder(), KeyStoreFailureReason());
+    const std::filesystem::path atFault = provider::ContainerFailureFolder();
+    throw KeyStoreError(atFault.empty() ? KeyStoreFolder() : atFault.string(), KeyStoreFailureReason());
 }
 
 ProviderContext::~ProviderContext() {
