@@ -14,6 +14,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "stale_temporaries.h"
 
 namespace quendavir::cli {
 namespace {
@@ -129,6 +130,13 @@ void AtomicFile::write(std::string_view bytes) {
     }
 }
 
+bool AtomicFile::linkUnnamedFileAsTarget() {
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) fail(errno);
+    return false;  // made meanwhile: replaced through a temporary name
+}
+
 // Gives the unnamed file a temporary name beside the target, for the rename.
 void AtomicFile::nameUnnamedFile() {
     const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
@@ -154,7 +162,8 @@ void AtomicFile::commit() {
         return;
     }
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    if (replacing && S_ISREG(existing.st_mode)) {
         // Only root may give a file away; for anyone else the new file is
         // theirs. Before the mode, since a change of owner clears set-id bits.
         if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) fail(errno);
@@ -163,12 +172,22 @@ void AtomicFile::commit() {
         if (::fchmod(fd_, existing.st_mode & 0777) != 0) fail(errno);
     }
     if (::fsync(fd_) != 0) fail(errno);
-    if (unnamed_) nameUnnamedFile();
-    const int closed = ::close(fd_);
+    // A new OUT is linked in under its own name: no temporary name shows at
+    // all. An existing one is replaced by a rename, from a name the file
+    // bears only between the two calls (or, without unnamed files, since
+    // the first write).
+    if (unnamed_ && !replacing && linkUnnamedFileAsTarget()) {
+        committed_ = true;
+    } else {
+        if (unnamed_) nameUnnamedFile();
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+        committed_ = true;
+    }
+    // The content reached the disk with fsync; OUT is replaced already, so a
+    // close error cannot undo anything and is not told as a failed run.
+    ::close(fd_);
     fd_ = -1;
-    if (closed != 0) fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    committed_ = true;
+    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem));
     // The rename itself reaches the disk with the folder's own sync.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);
