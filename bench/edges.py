@@ -71,9 +71,12 @@ def shapes():
     yield "header-only pieces", "decode", b"ENCRYPT:\n\n" * (size // 10), ()
     two = "\u00e9".encode()  # 2 bytes in UTF-8, in code page 1252
     yield "2-byte characters", "decode", b"ENCRYPT:" + two * ((size - 8) // 2), ("--codepage", "1252")
+    four = "\U0001F600".encode()  # 4 bytes in UTF-8, in no code page: refused after the check
+    yield "4-byte characters", "decode", b"ENCRYPT:" + four * ((size - 8) // 4), ()
     yield "pieces of 960", "decode", (b"ENCRYPT:" + b"y" * 960 + b"\n\n") * (size // 970), ()
     # Encoding in pieces searches ~1 s a piece: a 32 MiB text would take days, so
     # the encoder is measured on 256 KiB and the ratio given for that size.
+    yield "tiny (the process alone)", "decode", b"ENCRYPT:abc", ()
     yield "encode --pieces (256 KiB)", "encode", (b"a line of a long letter, at five.\n" * 8000)[:256 * 1024], ("--pieces",)
 
 

@@ -98,14 +98,12 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 
 // Decoding checks the code page on the text as given (CR, LF, TAB and NUL are
 // in every code page, so a position needs no mapping), then decodes it as
-// pieces, each block alone; the input is freed at once, so that no second
+// pieces, each block alone, in the input's own memory, so that no second
 // copy of a long text is held beside the result.
 std::u16string decode(const ProviderContext& context, std::u16string& input, const std::u16string& password,
                       const Io& io) {
     SystemCodePage().check(input, TextRole::Data);
-    std::u16string text = DecryptPieces(context, input, password, io.stop);
-    std::u16string().swap(input);
-    return text;
+    return DecryptPiecesInPlace(context, std::move(input), password, io.stop);
 }
 
 // Without --pieces, refuses at once a text that one encoded text almost

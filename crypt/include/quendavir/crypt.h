@@ -176,6 +176,10 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 // text's shape (one long block or millions of short ones).
 std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view Data, std::u16string Password,
                              std::stop_token stop = {});
+// DecryptPieces in Data's own memory, which the result takes over: a long
+// text is held once, not twice.
+std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16string&& Data, std::u16string Password,
+                                    std::stop_token stop = {});
 
 // ---------------------------------------------- header and cipher core
 

@@ -21,6 +21,17 @@ namespace quendavir::detail {
 std::u16string Cipher(provider::HCRYPTPROV context, std::u16string Data, std::u16string Key, bool Encrypt,
                       std::stop_token stop = {});
 
+// Cipher on `length` characters at `from`, with the result written to `to`
+// (at or before `from`: the text moves towards its start, stretch by
+// stretch). Returns false, having reported it, when `context` is 0.
+bool CipherRange(provider::HCRYPTPROV context, const char16_t* from, std::size_t length, char16_t* to,
+                 std::u16string Key, bool Encrypt, std::stop_token stop);
+
+// Decipher on the encoded text of `length` characters at `text`, in place:
+// the decoded text, 8 characters shorter, starts at `text`. Returns its length.
+std::size_t DecipherInPlace(provider::HCRYPTPROV context, char16_t* text, std::size_t length,
+                            std::u16string_view Password, std::stop_token stop);
+
 // EncryptData with `context`; checks Data and Password first.
 std::u16string Encipher(provider::HCRYPTPROV context, std::u16string Data, std::u16string Password,
                         const SearchControl& control);

@@ -35,12 +35,12 @@ public:
 
 }  // namespace
 
-std::u16string detail::Cipher(HCRYPTPROV context, std::u16string Data, std::u16string Key, bool Encrypt,
-                              std::stop_token stop) {
+bool detail::CipherRange(HCRYPTPROV context, const char16_t* from, std::size_t length, char16_t* to,
+                         std::u16string Key, bool Encrypt, std::stop_token stop) {
     const WipeOnExit wipeKey(Key);
     if (context == 0) {
         ReportError("Not connected to CSP");
-        return {};
+        return false;
     }
     const CodePage& codePage = SystemCodePage();
     CipherObjects objects;
@@ -63,17 +63,16 @@ std::u16string detail::Cipher(HCRYPTPROV context, std::u16string Data, std::u16s
     step(CryptDeriveKey(context, CALG_RC4, objects.hash, 0, &objects.key), "Error during CryptDeriveKey!");
 
     // The key stream runs on across stretches until the last closes the
-    // message; each stretch goes to bytes and back in Data's own place.
+    // message; each stretch goes to bytes and back, to its place at `to`.
     std::string bytes;
     std::size_t start = 0;
     bool last = false;
     while (!last) {
         if (stop.stop_requested()) throw SearchCancelled();
-        const std::size_t length = std::min(kStretch, Data.size() - start);
-        last = start + length == Data.size();
-        const std::u16string_view stretch = std::u16string_view(Data).substr(start, length);
+        const std::size_t stretch = std::min(kStretch, length - start);
+        last = start + stretch == length;
         try {
-            bytes = codePage.encode(stretch, TextRole::Data);
+            bytes = codePage.encode(std::u16string_view(from + start, stretch), TextRole::Data);
         } catch (const UnrepresentableCharacterError& e) {
             throw UnrepresentableCharacterError(e.role(), e.character(), start + e.position(), e.codePage());
         }
@@ -85,10 +84,17 @@ std::u16string detail::Cipher(HCRYPTPROV context, std::u16string Data, std::u16s
             step(CryptDecrypt(objects.key, 0, last, 0, data, &done), "Error during CryptDecrypt.");
         if (failure) break;
         const std::u16string back = codePage.decode(std::string_view(bytes).substr(0, done));
-        std::copy(back.begin(), back.end(), Data.begin() + static_cast<std::ptrdiff_t>(start));
-        start += length;
+        std::copy(back.begin(), back.end(), to + start);
+        start += stretch;
     }
     if (failure) throw CipherError(std::string("The text could not be converted: the cipher failed (") + failure + ").");
+    return true;
+}
+
+std::u16string detail::Cipher(HCRYPTPROV context, std::u16string Data, std::u16string Key, bool Encrypt,
+                              std::stop_token stop) {
+    if (!CipherRange(context, Data.data(), Data.size(), Data.data(), std::move(Key), Encrypt, std::move(stop)))
+        return {};
     return Data;
 }
 

@@ -62,6 +62,17 @@ std::u16string detail::Decipher(provider::HCRYPTPROV context, std::u16string Dat
     return Cipher(context, std::move(Data), KeyText(Password, counter), false, std::move(stop));
 }
 
+std::size_t detail::DecipherInPlace(provider::HCRYPTPROV context, char16_t* text, std::size_t length,
+                                    std::u16string_view Password, std::stop_token stop) {
+    if (length < kHeaderLength) throw TextTooShortError(length);
+    const std::int32_t counter = HeaderToCounter(std::u16string_view(text, kHeaderLength));
+    const std::size_t cipherLength = length - kHeaderLength;
+    if (!CipherRange(context, text + kHeaderLength, cipherLength, text, KeyText(Password, counter), false,
+                     std::move(stop)))
+        return 0;
+    return cipherLength;
+}
+
 std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control) {
     return detail::Encipher(detail::CurrentContext(), std::move(Data), std::move(Password), control);
 }

@@ -65,17 +65,6 @@ std::size_t stretchEnd(std::u16string_view text, std::size_t start) noexcept {
     return end;
 }
 
-// Appends `text` without CR, LF, TAB and NUL to `kept`, looking at `stop`
-// between stretches.
-void appendKept(std::u16string& kept, std::u16string_view text, const std::stop_token& stop) {
-    for (std::size_t start = 0; start < text.size(); start += kStretch) {
-        checkStop(stop);
-        for (char16_t c : text.substr(start, kStretch)) {
-            if (!isTransportCharacter(c)) kept += c;
-        }
-    }
-}
-
 // Checks every character of an encoded text against the code page, naming
 // one that has no byte by its position in the text with CR, LF, TAB and NUL
 // dropped, as when the text is decoded whole.
@@ -194,6 +183,11 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 
 std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view Data, std::u16string Password,
                              std::stop_token stop) {
+    return DecryptPiecesInPlace(context, std::u16string(Data), std::move(Password), std::move(stop));
+}
+
+std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16string&& Data, std::u16string Password,
+                                    std::stop_token stop) {
     const WipeOnExit wipePassword(Password);
     const CodePage& page = SystemCodePage();
     checkEncodedText(Data, page, stop);
@@ -201,44 +195,47 @@ std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view
     const provider::HCRYPTPROV handle = detail::ContextAccess::handle(context);
     const WipeStackOnExit wipeStack;
 
-    // Each block is decoded as soon as its end is seen, so that no list of
-    // blocks is held beside the text: a text of a million short pieces takes
-    // little more memory than its result.
-    std::u16string text;
-    std::u16string block;
+    // All in Data's own place, front to back: the decoded text so far is
+    // text[0, decodedEnd), the block being gathered (its characters without
+    // CR, LF, TAB and NUL) follows up to blockEnd, and the text not yet read
+    // starts at or after blockEnd. A block is decoded where it lies, its
+    // result moved to decodedEnd. No second copy of a long text is made, and
+    // no list of a million short blocks.
+    char16_t* const text = Data.data();
+    const std::u16string_view input(text, Data.size());
+    std::size_t decodedEnd = 0;
+    std::size_t blockEnd = 0;
     bool decodedAny = false;
     const auto decodeBlock = [&] {
-        if (block.empty()) return;
+        if (blockEnd == decodedEnd) return;
         checkStop(stop);
-        std::u16string decoded = detail::Decipher(handle, std::move(block), Password, stop);
-        if (text.empty())
-            text = std::move(decoded);  // a text of one block is not copied
-        else
-            text += decoded;
-        block = std::u16string();
+        decodedEnd += detail::DecipherInPlace(handle, text + decodedEnd, blockEnd - decodedEnd, Password, stop);
+        blockEnd = decodedEnd;
         decodedAny = true;
     };
     std::size_t lineStart = 0;
     std::size_t linesSinceLook = 0;
-    while (lineStart <= Data.size()) {
+    while (lineStart <= input.size()) {
         if (++linesSinceLook == 4096) {
             checkStop(stop);
             linesSinceLook = 0;
         }
-        const std::size_t lineEnd = lineEndFrom(Data, lineStart, stop);
-        const std::u16string_view line = Data.substr(lineStart, lineEnd - lineStart);
-        if (isBlankLine(line))
+        const std::size_t lineEnd = lineEndFrom(input, lineStart, stop);
+        if (isBlankLine(input.substr(lineStart, lineEnd - lineStart))) {
             decodeBlock();
-        else
-            appendKept(block, line, stop);
+        } else {
+            for (std::size_t i = lineStart; i < lineEnd; ++i) {
+                if ((i - lineStart) % kStretch == kStretch - 1) checkStop(stop);
+                if (!isTransportCharacter(text[i])) text[blockEnd++] = text[i];
+            }
+        }
         lineStart = lineEnd + 1;
     }
     decodeBlock();
-    if (decodedAny) return text;
-    // No block: the text as it is, refused as too short.
-    block.clear();
-    appendKept(block, Data, stop);
-    return detail::Decipher(handle, std::move(block), Password, stop);
+    // No block at all: nothing but line breaks, tabs and NULs, too short.
+    if (!decodedAny) throw TextTooShortError(0);
+    Data.resize(decodedEnd);  // the capacity stays: a smaller copy would be a second text
+    return std::move(Data);
 }
 
 }  // namespace quendavir
