@@ -71,6 +71,11 @@ std::string readAll(const std::filesystem::path& path) {
 class LimitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' own runtime needs descriptors, stack and address
+        // space of its own: the figures here are the plain build's.
+        GTEST_SKIP() << "limits are measured on the build without sanitizers";
+#endif
         std::ofstream(dir.path() / "letter") << "a short letter\n";
         std::ofstream(dir.path() / "long.enc") << "ENCRYPT:" << std::string(3000, 'x');
         std::ofstream(dir.path() / "out") << "old";
@@ -146,9 +151,6 @@ TEST_F(LimitsTest, AContainerCutShortIsMadeAgain) {
 // at every step the tool either converts, with as many threads as it could
 // start, or names what ran out; it never aborts.
 TEST_F(LimitsTest, TooLittleMemoryOrTooFewProcessesIsNamedNeverAnAbort) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the sanitizers reserve more address space than any limit here allows";
-#else
     constexpr rlim_t MiB = 1024 * 1024;
     struct Case {
         int resource;
@@ -172,7 +174,6 @@ TEST_F(LimitsTest, TooLittleMemoryOrTooFewProcessesIsNamedNeverAnAbort) {
     // With room for one thread and no more, the search runs on it.
     const Ended roomy = runLimited(RLIMIT_AS, 64 * MiB, convert("encode", "letter"));
     EXPECT_EQ(roomy.status, 0) << roomy.err;
-#endif
 }
 
 }  // namespace

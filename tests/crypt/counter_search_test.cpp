@@ -97,6 +97,9 @@ TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
 // the same counter. In a child whose address space is capped just above what
 // it uses, so that no thread can start.
 TEST(CounterSearch, NoThreadToStartLeavesTheSearchToTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime needs address space beyond the cap";
+#endif
     const auto cases = searchCases();
     const auto longest = std::max_element(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
         return engine(a, 1) < engine(b, 1);
