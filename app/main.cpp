@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,19 @@ constexpr int kUsageExit = 2;
 int usageError(const char* program, const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
     return kUsageExit;
+}
+
+// As the tool does: a help or version text that could not be written
+// (standard output closed, a full disk, /dev/full) is an error, exit status 3.
+constexpr int kOutputExit = 3;
+
+int writeToStandardOutput(const char* program, const std::string& text) {
+    errno = 0;
+    const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (written) return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
+                 std::strerror(errno != 0 ? errno : EIO));
+    return kOutputExit;
 }
 
 }  // namespace
@@ -37,14 +52,8 @@ int main(int argc, char* argv[]) {
     } catch (const app::UsageError& error) {
         return usageError(program, error.what());
     }
-    if (line.help) {
-        std::fputs(app::HelpText(program).c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        std::printf("quendavir %s\n", QUENDAVIR_VERSION);
-        return 0;
-    }
+    if (line.help) return writeToStandardOutput(program, app::HelpText(program));
+    if (line.version) return writeToStandardOutput(program, std::string("quendavir ") + QUENDAVIR_VERSION + "\n");
     // Before QApplication, which ends the program without a display.
     if (const auto unknown = app::FirstUnknownArgument(line.others))
         return usageError(program, "unknown argument \"" + *unknown + "\"");

@@ -195,7 +195,7 @@ void Pieces(benchmark::State& state) {
         std::uint64_t last = 0;
         PiecesControl control;
         control.progress = [&](const PiecesProgress& p) { last = p.tried; };
-        pieces = EncryptPieces(text, password(iteration++), control).size();
+        pieces = EncryptPieces(ProviderContext(), text, password(iteration++), control).size();
         tried += last;
     }
     state.counters["pieces"] = static_cast<double>(pieces);

@@ -2,11 +2,15 @@
 // quendavir-cli: wires the process's streams, environment, terminal and
 // signals to the tool's run entry.
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <system_error>
 #include <iostream>
 
 #include <quendavir/crypt.h>
@@ -31,17 +35,31 @@ bool holdStandardDescriptor(int fd) {
     return false;
 }
 
-}  // namespace
+// Threads take their stack size from the stack limit (ulimit -s) unless told:
+// a tight limit would leave the search's threads too little, a large one
+// reserves more memory than they use (which counts against ulimit -v).
+void useOwnThreadStackSize() noexcept {
+    constexpr std::size_t kThreadStack = 1024 * 1024;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) != 0) return;
+    if (::pthread_attr_setstacksize(&attributes, kThreadStack) == 0) ::pthread_setattr_default_np(&attributes);
+    ::pthread_attr_destroy(&attributes);
+}
 
-int main(int argc, char** argv) {
+int runTool(int argc, char** argv) {
     using namespace quendavir::cli;
     const CallerDescriptors callerDescriptors = CallerDescriptors::Snapshot();
+    useOwnThreadStackSize();
     quendavir::ProtectProcessMemory();
     const bool inOpen = holdStandardDescriptor(STDIN_FILENO);
     const bool outOpen = holdStandardDescriptor(STDOUT_FILENO);
     holdStandardDescriptor(STDERR_FILENO);
     // A reader that goes away turns into a write error (exit status 3), not a silent death.
     std::signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, told as
+    // any write error is (exit status 3, OUT untouched), instead of killing
+    // the tool without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CancelOnSignal cancel;
     DescriptorInputBuffer stdinBuffer(inOpen ? STDIN_FILENO : -1, cancel.token());
@@ -71,4 +89,29 @@ int main(int argc, char** argv) {
     // error that read or write reported before the watcher could request the stop.
     if (status != 0 && cancel.signalled()) status = static_cast<int>(ExitStatus::Cancelled);
     return status;
+}
+
+// What the run entry could not turn into a result itself: the signal watcher
+// that could not start, memory that ran out before the run. Never an abort.
+void reportStartFailure(const char* what, const char* reason) noexcept {
+    std::fprintf(stderr, "quendavir-cli: %s%s%s\n", what, *reason ? ": " : "", reason);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int failed = static_cast<int>(quendavir::cli::ExitStatus::InputOutput);
+    try {
+        return runTool(argc, argv);
+    } catch (const std::system_error& e) {
+        // EAGAIN from a thread: the limit of processes (ulimit -u) or of
+        // memory (ulimit -v) is reached; EMFILE names itself.
+        const bool threads = e.code().value() == EAGAIN;
+        reportStartFailure(e.what(), threads ? "too many processes or too little memory for a thread" : "");
+    } catch (const std::bad_alloc&) {
+        reportStartFailure("out of memory", "");
+    } catch (const std::exception& e) {
+        reportStartFailure(e.what(), "");
+    }
+    return failed;
 }

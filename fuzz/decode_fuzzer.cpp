@@ -24,6 +24,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     for (std::size_t i = 0; i < passwordLength; ++i) password += SystemCodePage().toChar(input.byte());
     const std::u16string text = input.restAsUtf16();
 
+    // Decoding as pieces in place gives what decoding a copy does; with a
+    // stop requested first (one bit of the input), SearchCancelled or, for a
+    // text judged before the first look, that error: never a partial text.
+    try {
+        const std::u16string whole = DecryptPieces(fuzz::Context(), text, password);
+        std::stop_source stop;
+        if (alsoEncode) stop.request_stop();
+        try {
+            fuzz::Check(DecryptPiecesInPlace(fuzz::Context(), std::u16string(text), password, stop.get_token()) == whole,
+                        "decoding in place differs");
+        } catch (const SearchCancelled&) {
+            fuzz::Check(alsoEncode, "cancelled without a stop request");
+        }
+    } catch (const Error&) {
+    }
+
     try {
         const std::u16string decoded = DecryptData(text, password);
         fuzz::Check(decoded.size() == text.size() - kHeaderLength, "decoded length differs from the cipher part");

@@ -29,6 +29,11 @@ void ConnectInTemporaryKeyStore() {
     Check(ConnectCSP(), "ConnectCSP failed in a temporary key store");
 }
 
+const ProviderContext& Context() {
+    static const ProviderContext context;
+    return context;
+}
+
 void Fail(std::string_view what) {
     std::fprintf(stderr, "fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
     std::abort();

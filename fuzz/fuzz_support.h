@@ -8,10 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include <quendavir/crypt.h>
+
 namespace quendavir::fuzz {
 
 // Points XDG_DATA_HOME at a fresh temporary folder and connects once.
 void ConnectInTemporaryKeyStore();
+// A provider context of the fuzzer's own in that key store, for the pieces
+// calls; made on first use, after ConnectInTemporaryKeyStore.
+const ProviderContext& Context();
 
 [[noreturn]] void Fail(std::string_view what);
 

@@ -5,6 +5,8 @@
 // a text without an empty line decodes exactly as one encoded text does.
 #include <quendavir/crypt.h>
 
+#include <stop_token>
+
 #include "fuzz_support.h"
 
 using namespace quendavir;
@@ -50,6 +52,48 @@ void checkSplit(std::u16string_view text, std::size_t bound) {
     fuzz::Check(joined == text, "the parts joined do not give the text back");
 }
 
+// Encoding in parts of `bound` with a stop requested at the given progress
+// report (from 1; 0 before the start): it is cancelled, or it ended before
+// that report and every piece decodes back to its part.
+void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::size_t cancelAtReport) {
+    if (text.size() > 512) return;  // a search per part: kept short
+    std::stop_source stop;
+    if (cancelAtReport == 0) stop.request_stop();
+    std::size_t reports = 0;
+    PiecesControl control{.progress = [&](const PiecesProgress&) {
+                              if (++reports == cancelAtReport) stop.request_stop();
+                          },
+                          .stop = stop.get_token(),
+                          .threads = 1,
+                          .maxPartLength = bound};
+    try {
+        const std::vector<std::u16string> pieces = EncryptPieces(fuzz::Context(), text, u"pw", control);
+        fuzz::Check(!stop.stop_requested() || reports == cancelAtReport, "a requested stop was not heeded");
+        const auto parts = SplitIntoParts(text, bound);
+        fuzz::Check(pieces.size() == parts.size(), "a piece per part");
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            fuzz::Check(DecryptPieces(fuzz::Context(), pieces[i], u"pw") == parts[i], "a piece does not decode back");
+    } catch (const SearchCancelled&) {
+        fuzz::Check(stop.stop_requested(), "cancelled without a stop request");
+    } catch (const UnrepresentableCharacterError&) {
+    } catch (const ConversionError&) {
+    }
+}
+
+// A stop requested before a decoding: it is cancelled, or it fails on what
+// it finds before its first look (nothing to decode).
+void checkCancelledDecoding(std::u16string_view text) {
+    std::stop_source stop;
+    stop.request_stop();
+    try {
+        DecryptPiecesInPlace(fuzz::Context(), std::u16string(text), u"pw", stop.get_token());
+        fuzz::Fail("a cancelled decoding gave a text");
+    } catch (const SearchCancelled&) {
+    } catch (const TextTooShortError&) {
+        fuzz::Check(text.empty(), "a text was judged before the stop was looked at");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -60,11 +104,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     fuzz::Input input(bytes, size);
     const std::size_t bound = 2 + input.byte() % 64;
+    const std::size_t cancelAtReport = input.byte() % 8;
     const std::u16string text = input.restAsUtf16();
     checkSplit(text, bound);
+    checkCancelledEncoding(text, bound, cancelAtReport);
+    checkCancelledDecoding(text);
 
     try {
-        const std::u16string decoded = DecryptPieces(text, u"pw");
+        const std::u16string decoded = DecryptPieces(fuzz::Context(), text, u"pw");
         if (!holdsEmptyLine(text))
             fuzz::Check(decoded == DecryptData(DropTransportCharacters(text), u"pw"),
                         "a text without an empty line decodes otherwise than as one encoded text");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "exit_status.h"
+#include "stale_temporaries.h"
 
 namespace quendavir::cli {
 namespace {
@@ -86,12 +87,28 @@ AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(s
     if (::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) fail(errno);
 }
 
+AtomicFile::AtomicFile(int descriptor, std::filesystem::path shown) : shown_(std::move(shown)), direct_(true) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0) fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) fail(EBADF);
+    // The duplicate shares the descriptor's offset and append flag.
+    fd_ = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd_ < 0) fail(errno);
+}
+
+bool AtomicFile::isTerminal() const noexcept {
+    return fd_ >= 0 && ::isatty(fd_) == 1;
+}
+
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 void AtomicFile::fail(int error) const {
+    // A signal broke off the call (an open of a FIFO that waits for a reader,
+    // a write): the run is cancelled, whatever the call was.
+    if (error == EINTR) throw SearchCancelled();
     throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error));
 }
 
@@ -111,6 +128,13 @@ void AtomicFile::write(std::string_view bytes) {
         if (wrote < 0) fail(errno);
         bytes.remove_prefix(static_cast<std::size_t>(wrote));
     }
+}
+
+bool AtomicFile::linkUnnamedFileAsTarget() {
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) fail(errno);
+    return false;  // made meanwhile: replaced through a temporary name
 }
 
 // Gives the unnamed file a temporary name beside the target, for the rename.
@@ -138,19 +162,32 @@ void AtomicFile::commit() {
         return;
     }
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    if (replacing && S_ISREG(existing.st_mode)) {
         // Only root may give a file away; for anyone else the new file is
         // theirs. Before the mode, since a change of owner clears set-id bits.
         if (::geteuid() == 0 && ::fchown(fd_, existing.st_uid, existing.st_gid) != 0) fail(errno);
-        if (::fchmod(fd_, existing.st_mode & 07777) != 0) fail(errno);
+        // The permission bits only: a new content never inherits set-user-ID
+        // or set-group-ID (as a write to the old file would clear them).
+        if (::fchmod(fd_, existing.st_mode & 0777) != 0) fail(errno);
     }
     if (::fsync(fd_) != 0) fail(errno);
-    if (unnamed_) nameUnnamedFile();
-    const int closed = ::close(fd_);
+    // A new OUT is linked in under its own name: no temporary name shows at
+    // all. An existing one is replaced by a rename, from a name the file
+    // bears only between the two calls (or, without unnamed files, since
+    // the first write).
+    if (unnamed_ && !replacing && linkUnnamedFileAsTarget()) {
+        committed_ = true;
+    } else {
+        if (unnamed_) nameUnnamedFile();
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+        committed_ = true;
+    }
+    // The content reached the disk with fsync; OUT is replaced already, so a
+    // close error cannot undo anything and is not told as a failed run.
+    ::close(fd_);
     fd_ = -1;
-    if (closed != 0) fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
-    committed_ = true;
+    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem));
     // The rename itself reaches the disk with the folder's own sync.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);

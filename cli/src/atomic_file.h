@@ -8,12 +8,15 @@
 namespace quendavir::cli {
 
 // Writes into an unnamed file in the target's folder (O_TMPFILE; same folder,
-// so the rename stays on one file system) that gets a name only on commit(),
-// when it is renamed over the target. Until then the target is untouched and
-// nothing shows in the folder, so no way the process ends (SIGKILL included)
-// leaves a partial or temporary file behind. Where the file system has no
-// unnamed files, a temporary file is made at the first write and removed
-// without a commit.
+// so the rename stays on one file system) that gets a name only on commit():
+// a new target is linked in under its own name, an existing one replaced by
+// a rename from a temporary name ".NAME.XXXXXX" the file bears only between
+// two system calls. Until then the target is untouched and nothing shows in
+// the folder. Where the file system has no unnamed files, the temporary file
+// is made at the first write and removed without a commit. A SIGKILL inside
+// either window leaves the temporary file (whole, in the first case); a
+// later commit beside it removes it once it is provably stale (see
+// RemoveStaleTemporaries).
 //
 // Symbolic links are followed to the file they name, which is replaced while
 // the links stay; a dangling link makes the file it names; a link loop is
@@ -24,6 +27,9 @@ namespace quendavir::cli {
 class AtomicFile {
 public:
     explicit AtomicFile(std::filesystem::path target);
+    // Writes in place through a duplicate of an open descriptor (see
+    // DescriptorNamedBy); `shown` names it in messages.
+    AtomicFile(int descriptor, std::filesystem::path shown);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -33,11 +39,16 @@ public:
     // existing target (a new one stays readable by its owner only, as it may
     // hold a deciphered text), and renames.
     void commit();
+    // True when the output is a terminal, however it was named (/dev/tty,
+    // /dev/pts/N, a descriptor): one that would act on control characters.
+    bool isTerminal() const noexcept;
 
 private:
     [[noreturn]] void fail(int error) const;
     void makeNamedTemporary();
     void nameUnnamedFile();
+    // Links the unnamed file in as the target; false when the target exists.
+    bool linkUnnamedFileAsTarget();
 
     std::filesystem::path shown_;   // as the user gave it, for messages
     std::filesystem::path target_;  // with links followed

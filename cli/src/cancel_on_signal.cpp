@@ -29,7 +29,11 @@ extern "C" void onSignal(int) {
     errno = savedErrno;
 }
 
-void install(int signal, struct sigaction* old) {
+// Enough for a thread that reads a pipe and requests a stop.
+constexpr std::size_t kWatcherStack = 64 * 1024;
+
+// Cannot fail for these signals and a valid handler.
+void install(int signal, struct sigaction* old) noexcept {
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -38,24 +42,35 @@ void install(int signal, struct sigaction* old) {
     // at once, for a stage that cannot look at the stop request (blocked in
     // the system, on a network folder that stopped answering).
     action.sa_flags = SA_RESETHAND;
-    if (::sigaction(signal, &action, old) != 0) throw std::system_error(errno, std::generic_category(), "sigaction");
+    ::sigaction(signal, &action, old);
 }
 
 }  // namespace
 
 CancelOnSignal::CancelOnSignal() {
-    if (::pipe2(pipe_, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-    gWakeFd = pipe_[1];
+    if (::pipe2(pipe_, O_CLOEXEC) != 0)
+        throw std::system_error(errno, std::generic_category(), "cannot make the pipe the signal watcher waits on");
     // The watcher blocks the signals, so they reach the main thread, whose
-    // waiting read they interrupt.
+    // waiting read they interrupt. Its stack is small, as it only waits and
+    // requests the stop: the tool starts under a tight memory limit too.
     sigset_t blocked, previous;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGINT);
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGHUP);
     ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
-    watcher_ = std::thread([this] { watch(); });
+    pthread_attr_t attributes;
+    ::pthread_attr_init(&attributes);
+    ::pthread_attr_setstacksize(&attributes, kWatcherStack);
+    const int error = ::pthread_create(&watcher_, &attributes, &CancelOnSignal::watch, this);
+    ::pthread_attr_destroy(&attributes);
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (error != 0) {
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+        throw std::system_error(error, std::generic_category(), "cannot start the signal watcher thread");
+    }
+    gWakeFd = pipe_[1];
     install(SIGINT, &oldInterrupt_);
     install(SIGTERM, &oldTerminate_);
     install(SIGHUP, &oldHangUp_);
@@ -67,7 +82,7 @@ CancelOnSignal::~CancelOnSignal() {
     ::sigaction(SIGHUP, &oldHangUp_, nullptr);
     while (::write(pipe_[1], &kQuit, 1) < 0 && errno == EINTR) {
     }
-    watcher_.join();
+    ::pthread_join(watcher_, nullptr);
     gWakeFd = -1;
     ::close(pipe_[0]);
     ::close(pipe_[1]);
@@ -77,12 +92,13 @@ bool CancelOnSignal::signalled() const noexcept {
     return gSignalled != 0;
 }
 
-void CancelOnSignal::watch() {
+void* CancelOnSignal::watch(void* self) {
+    auto& cancel = *static_cast<CancelOnSignal*>(self);
     for (char byte;;) {
-        const ssize_t got = ::read(pipe_[0], &byte, 1);
+        const ssize_t got = ::read(cancel.pipe_[0], &byte, 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || byte == kQuit) return;
-        stop_.request_stop();
+        if (got <= 0 || byte == kQuit) return nullptr;
+        cancel.stop_.request_stop();
     }
 }
 

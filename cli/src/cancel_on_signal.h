@@ -2,10 +2,11 @@
 // Ctrl+C, SIGTERM and SIGHUP as a stop request.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <csignal>
 #include <stop_token>
-#include <thread>
 
 namespace quendavir::cli {
 
@@ -15,7 +16,9 @@ namespace quendavir::cli {
 // token (a stop request is not safe inside a signal handler). Interrupted
 // reads fail with EINTR instead of restarting, so a waiting prompt ends too.
 // A second signal of the same kind ends the process as if nothing handled it.
-// One instance per process.
+// One instance per process. Throws std::system_error when its pipe or its
+// thread cannot be had (out of descriptors, processes or memory), having
+// changed nothing.
 class CancelOnSignal {
 public:
     CancelOnSignal();
@@ -27,14 +30,14 @@ public:
     bool signalled() const noexcept;
 
 private:
-    void watch();
+    static void* watch(void* self);
 
     std::stop_source stop_;
     int pipe_[2] = {-1, -1};
     struct sigaction oldInterrupt_ {};
     struct sigaction oldTerminate_ {};
     struct sigaction oldHangUp_ {};
-    std::thread watcher_;
+    pthread_t watcher_{};
 };
 
 }  // namespace quendavir::cli

@@ -4,9 +4,9 @@
 // from the end of the input.
 #pragma once
 
-#include <array>
 #include <stop_token>
 #include <streambuf>
+#include <vector>
 
 namespace quendavir::cli {
 
@@ -22,7 +22,7 @@ protected:
 private:
     int fd_;
     std::stop_token stop_;
-    std::array<char, 65536> buffer_{};
+    std::vector<char> buffer_ = std::vector<char>(65536);  // on the heap: a tight ulimit -s leaves no room for it
 };
 
 }  // namespace quendavir::cli

@@ -18,6 +18,8 @@ Exit exitFor(std::exception_ptr error, bool stopRequested) {
         return {e.status(), e.what()};
     } catch (const SearchCancelled&) {
         return cancelled;
+    } catch (const KeyStoreError& e) {
+        return {ExitStatus::InputOutput, e.what()};
     } catch (const UnknownCodePageError& e) {
         return {ExitStatus::Usage, e.what()};
     } catch (const Error& e) {

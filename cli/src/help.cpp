@@ -31,6 +31,9 @@ Options:
                           its mode (and, for root, its owner), and one that
                           may not be written is refused. Links are followed
                           to the file they name, never replaced.
+                          /dev/stdout, /dev/stderr, /dev/fd/N and
+                          /proc/self/fd/N write to that open descriptor
+                          (appending if it was opened to append).
   --crlf                  (encode) turn each LF not already preceded by CR
                           into CR LF first, so that the window program shows
                           the lines of the decoded text as separate lines

@@ -10,12 +10,17 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "exit_status.h"
 #include "wait_readable.h"
 
 namespace quendavir::cli {
 namespace {
+
+// Bytes read at a time; on the heap, as a tight stack limit (ulimit -s)
+// leaves no room for a buffer this size on the stack.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 [[noreturn]] void readFailure(const std::string& what, int error) {
     if (error == EINTR) throw SearchCancelled();
@@ -58,14 +63,14 @@ std::string ReadFile(const std::string& path, const std::stop_token& stop) {
         if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
         data.reserve(static_cast<std::size_t>(info.st_size));
     }
-    char buffer[65536];
+    std::vector<char> buffer(kReadChunk);
     for (;;) {
         if (const int error = WaitReadable(file.get(), stop)) readFailure(path, error);
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0) readFailure(path, errno);
         if (got == 0) return data;
         if (data.size() + static_cast<std::size_t>(got) > kMaxInputBytes) tooLarge("the input " + path);
-        data.append(buffer, static_cast<std::size_t>(got));
+        data.append(buffer.data(), static_cast<std::size_t>(got));
     }
 }
 
@@ -78,11 +83,11 @@ std::string ReadStream(std::istream& in, const std::string& what) {
     bool overLimit = false;
     try {
         in.exceptions(std::ios::badbit);
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        std::vector<char> buffer(kReadChunk);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
             overLimit = data.size() + static_cast<std::size_t>(in.gcount()) > kMaxInputBytes;
             if (overLimit) break;
-            data.append(buffer, static_cast<std::size_t>(in.gcount()));
+            data.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
         }
     } catch (const std::ios_base::failure&) {
         error = EIO;

@@ -60,7 +60,13 @@ struct ReadSource {
     const Io& io;
 
     std::string operator()(const PasswordFromTerminal&) const { return askOnTerminal(options, io); }
-    std::string operator()(const PasswordFromFile& file) const { return ReadFirstLineOfFile(file.path, io.stop); }
+    std::string operator()(const PasswordFromFile& file) const {
+        std::string line = ReadFirstLineOfFile(file.path, io.stop);
+        // Notepad starts a UTF-8 file with a byte order mark; like the text's,
+        // it is no part of the password (and no code page could write it).
+        if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        return line;
+    }
     std::string operator()(const PasswordFromEnvironment& variable) const {
         auto value = io.environment ? io.environment(variable.name) : std::nullopt;
         if (!value) throw Failure(ExitStatus::Usage, "--password-env: the variable " + variable.name + " is not set");

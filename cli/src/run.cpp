@@ -14,6 +14,7 @@
 #include "help.h"
 #include "input.h"
 #include "options.h"
+#include "output_descriptor.h"
 #include "password.h"
 #include "stream_output.h"
 #include "text_positions.h"
@@ -97,13 +98,12 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 
 // Decoding checks the code page on the text as given (CR, LF, TAB and NUL are
 // in every code page, so a position needs no mapping), then decodes it as
-// pieces, each block alone; the input is freed at once, so that no second
+// pieces, each block alone, in the input's own memory, so that no second
 // copy of a long text is held beside the result.
-std::u16string decode(std::u16string& input, const std::u16string& password) {
-    SystemCodePage().encode(input, TextRole::Data);
-    std::u16string text = DecryptPieces(input, password);
-    std::u16string().swap(input);
-    return text;
+std::u16string decode(const ProviderContext& context, std::u16string& input, const std::u16string& password,
+                      const Io& io) {
+    SystemCodePage().check(input, TextRole::Data);
+    return DecryptPiecesInPlace(context, std::move(input), password, io.stop);
 }
 
 // Without --pieces, refuses at once a text that one encoded text almost
@@ -131,10 +131,10 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
 }
 
 // `input` is left empty after decoding.
-std::u16string convert(const Options& options, std::u16string& input, const std::u16string& password,
-                       const Io& io) {
+std::u16string convert(const ProviderContext& context, const Options& options, std::u16string& input,
+                       const std::u16string& password, const Io& io) {
     try {
-        if (options.command == Command::Decode) return decode(input, password);
+        if (options.command == Command::Decode) return decode(context, input, password, io);
         PiecesControl control;
         control.stop = io.stop;
         control.threads = io.threads;
@@ -145,7 +145,7 @@ std::u16string convert(const Options& options, std::u16string& input, const std:
             control.progress = [&progress](const PiecesProgress& p) { (*progress)(p); };
         }
         // The tool writes LF, as text files here hold line breaks.
-        return JoinPieces(EncryptPieces(options.crlf ? WithCrLf(input) : input, password, control), u"\n");
+        return JoinPieces(EncryptPieces(context, options.crlf ? WithCrLf(input) : input, password, control), u"\n");
     } catch (const UnrepresentableCharacterError& e) {
         rethrowAtInputPosition(e, input, options);
     } catch (const ConversionError& e) {
@@ -159,8 +159,8 @@ std::u16string convert(const Options& options, std::u16string& input, const std:
 // An encoded text nearly always holds control characters, which a terminal
 // would garble or act on: refused before anything is asked.
 void refuseEncodingToTerminal(const Options& options, const Io& io) {
-    if (options.command != Command::Encode || options.output || options.forceStandardOutput || !io.outIsTerminal)
-        return;
+    if (options.command != Command::Encode || options.forceStandardOutput || !io.outIsTerminal) return;
+    if (options.output && DescriptorNamedBy(*options.output) != std::optional<int>(1)) return;
     throw Failure(ExitStatus::InputOutput,
                   "standard output is a terminal, and an encoded text holds control characters that a terminal "
                   "would garble or act on; write it to a file with -o OUT, or into a pipe (quendavir-cli encode ... "
@@ -187,7 +187,15 @@ int encodeOrDecode(const Options& options, Io& io) {
     checkStop(io);
     refuseHopelessText(options, input);
     std::optional<AtomicFile> file;
-    if (options.output) file.emplace(*options.output);
+    if (options.output) {
+        // A descriptor's name is written through the descriptor; standard
+        // output's is standard output, as without -o.
+        const std::optional<int> descriptor = DescriptorNamedBy(*options.output);
+        if (!descriptor)
+            file.emplace(*options.output);
+        else if (*descriptor != 1)
+            file.emplace(*descriptor, *options.output);
+    }
 
     std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
@@ -198,14 +206,10 @@ int encodeOrDecode(const Options& options, Io& io) {
 
     std::u16string result;
     {
-        // The provider context for the conversion, released on every way out;
-        // a context that cannot be had is an error, never a bare header.
-        const ProviderSession session;
-        if (!session.connected())
-            throw Failure(ExitStatus::InputOutput, "cannot open the key container \"Quendavir\" in " + KeyStoreFolder() +
-                                                       ": " + KeyStoreFailureReason() +
-                                                       "; check that this folder can be created and written");
-        result = convert(options, input, password, io);
+        // The conversion's own provider context, released on every way out; one
+        // that cannot be had throws KeyStoreError, never gives a bare header.
+        const ProviderContext context;
+        result = convert(context, options, input, password, io);
     }
     // No copy of the password outlives the conversion, nor the text given up to it.
     WipeSecret(password);
@@ -217,16 +221,16 @@ int encodeOrDecode(const Options& options, Io& io) {
                   "may not be an encoded text\n";
     const std::string_view suffix = options.command == Command::Encode ? "\n" : "";
 
+    if (hasControls && (file ? file->isTerminal() : io.outIsTerminal && !options.forceStandardOutput))
+        throw Failure(ExitStatus::InputOutput,
+                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
+                          " holds control characters that a terminal would garble or act on, so it is not shown; "
+                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
     if (file) {
         WriteAsUtf8(result, suffix, io.stop, [&file](std::string_view piece) { file->write(piece); });
         file->commit();
         return static_cast<int>(ExitStatus::Success);
     }
-    if (io.outIsTerminal && hasControls && !options.forceStandardOutput)
-        throw Failure(ExitStatus::InputOutput,
-                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
-                          " holds control characters that a terminal would garble or act on, so it is not shown; "
-                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
     StreamWriter out(io.out, "standard output");
     WriteAsUtf8(result, suffix, io.stop, [&out](std::string_view piece) { out.write(piece); });
     out.flush();

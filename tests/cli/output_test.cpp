@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Where results go, how runs end: -o, the terminal, cancellation, the key
 // store, --help and --version (usage errors: options_test.cpp).
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,39 @@ TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
     ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_NE(ReadFile(Path("out.txt")), "old");
+
+    // The permission bits, never set-user-ID or set-group-ID, go to the new content.
+    ASSERT_EQ(::chmod(Path("out.txt").c_str(), 06750), 0);
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out.txt").string()}).status, 0);
+    ASSERT_EQ(::stat(Path("out.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+}
+
+// A temporary file that a run killed between naming it and the rename left
+// beside OUT goes with the next run that writes OUT, and only such a file:
+// its name pattern, a regular file of this user with one link, mode 0600,
+// unchanged for ten minutes.
+TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
+    const auto make = [this](const std::string& name, mode_t mode, bool old) {
+        WriteFile(Path(name), "a whole decoded text");
+        ::chmod(Path(name).c_str(), mode);
+        if (old) {
+            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            ::utimensat(AT_FDCWD, Path(name).c_str(), times, 0);
+        }
+    };
+    make(".out.ABC123", 0600, true);   // stale: removed
+    make(".out.DEF456", 0600, false);  // a run may be naming it now
+    make(".out.GHI789", 0644, true);   // not the mode the tool gives it
+    make(".out.JKL01", 0600, true);    // not the pattern
+    make(".other.MNO123", 0600, true); // another output's
+    make("hard", 0600, true);
+    std::filesystem::create_hard_link(Path("hard"), Path(".out.PQR123"));  // two links
+    std::filesystem::create_symlink(Path("hard"), Path(".out.STU123"));
+    WriteFile(Path("out"), "old");
+    ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out").string()}).status, 0);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{".other.MNO123", ".out.DEF456", ".out.GHI789", ".out.JKL01",
+                                                   ".out.PQR123", ".out.STU123", "hard", "out"}));
 }
 
 TEST_F(CliTest, FailedRunLeavesNoFileAndExistingOutputUntouched) {

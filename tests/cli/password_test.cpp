@@ -41,7 +41,9 @@ TEST_F(CliTest, EveryPasswordSourceGivesTheSamePassword) {
     WriteFile(Path("lf"), password + "\nthe second line is not part of it\n");
     WriteFile(Path("crlf"), password + "\r\n");
     WriteFile(Path("bare"), password);
-    for (const char* file : {"lf", "crlf", "bare"}) {
+    // Notepad starts a UTF-8 file with a byte order mark, no part of the password.
+    WriteFile(Path("bom"), "\xEF\xBB\xBF" + password + "\r\n");
+    for (const char* file : {"lf", "crlf", "bare", "bom"}) {
         SCOPED_TRACE(file);
         const Outcome outcome = Run({"encode", "--password-file", Path(file).string()}, "the text");
         EXPECT_EQ(outcome.status, 0) << outcome.err;

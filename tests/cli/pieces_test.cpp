@@ -80,6 +80,34 @@ TEST_F(CliTest, PiecesRoundTripWithAndWithoutCrlf) {
     }
 }
 
+// With --pieces a character the code page lacks is found in the whole text
+// before any search, and named by its place in the text as given.
+TEST_F(CliTest, PiecesNameALackingCharacterByItsPlaceInTheInput) {
+    errIsTerminal = true;  // a search would show its progress
+    const std::string zhe = "\xD0\x96";  // U+0416, in no Western code page
+    const std::string lines = letter(60);   // 2,280 characters of LF lines
+    struct Case {
+        std::string text;
+        std::vector<std::string> options;
+        std::string where;
+    };
+    const Case cases[] = {
+        {std::string(1499, 'a') + zhe + std::string(500, 'b'), {"--pieces"}, "at position 1500,"},
+        {std::string(19'999, 'a') + zhe, {"--pieces"}, "at position 20000,"},
+        {lines + zhe, {"--pieces"}, "at position 2281,"},
+        {lines + zhe, {"--pieces", "--crlf"}, "at position 2281,"},
+    };
+    for (const auto& [text, options, where] : cases) {
+        SCOPED_TRACE(where);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"--codepage", "1252"});
+        const Outcome outcome = Convert("encode", "pw", text, args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find(where), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find("counters tried"), std::string::npos) << outcome.err;
+    }
+}
+
 TEST_F(CliTest, ShortTextWithPiecesIsOnePieceAsPlainEncode) {
     const Outcome plain = Convert("encode", "pw", "a short letter\n");
     const Outcome pieces = Convert("encode", "pw", "a short letter\n", {"--pieces"});

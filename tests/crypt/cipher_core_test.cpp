@@ -59,6 +59,7 @@ TEST(CipherCore, FailingStepEndsWithAnErrorNotThePlainText) {
         {Operation::Encrypt, {"Error during CryptEncrypt."}},
     };
     Connected connected;
+    const std::size_t contexts = provider::LiveObjectCount();
     for (const auto& [operation, expected] : cases) {
         SCOPED_TRACE(expected.front());
         std::vector<std::string> messages;
@@ -69,7 +70,7 @@ TEST(CipherCore, FailingStepEndsWithAnErrorNotThePlainText) {
         }
         SetErrorSink({});
         EXPECT_EQ(messages, expected);
-        EXPECT_EQ(provider::LiveObjectCount(), 1u) << "only the context is left";
+        EXPECT_EQ(provider::LiveObjectCount(), contexts) << "only the contexts are left";
     }
     FailingOperation failing(Operation::Decrypt);
     EXPECT_THROW(DecryptData(u"ENCRYPT:cipher", u"pw"), CipherError);

@@ -48,6 +48,14 @@ TEST(CodePage, UnknownNumberListsTheSupportedOnes) {
     }
 }
 
+// A command-line number is taken only as the help writes it.
+TEST(CodePage, ParsesNumbersOnlyAsWritten) {
+    EXPECT_EQ(CodePage::parseNumber("1251"), 1251);
+    EXPECT_EQ(CodePage::parseNumber("874"), 874);
+    for (const char* text : {"01251", "001252", "+1251", " 1251", "1251 ", "1251.0", "0x4E3", "", "437", "0874"})
+        EXPECT_EQ(CodePage::parseNumber(text), std::nullopt) << '"' << text << '"';
+}
+
 TEST(CodePage, FollowsTheLanguageOfTheLocale) {
     const std::pair<const char*, int> cases[] = {
         {"pl_PL.UTF-8", 1250}, {"ru_RU.UTF-8", 1251}, {"el_GR", 1253},       {"ja_JP.UTF-8", 1252},

@@ -2,8 +2,14 @@
 // The search engine against the straight search, its thread counts, kernels,
 // progress and stop.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <system_error>
 #include <atomic>
 #include <chrono>
 #include <ostream>
@@ -86,6 +92,51 @@ TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
         EXPECT_EQ(detail::FindCounter(bytes(c.password, TextRole::Password), bytes(c.data), {}), expected);
         for (unsigned threads : {1u, 2u, 3u, 8u}) EXPECT_EQ(engine(c, threads), expected) << threads << " threads";
     }
+}
+
+// Out of memory for a thread's stack (or of processes), the search goes on
+// with the threads it could start, down to the calling thread alone, and finds
+// the same counter. In a child whose address space is capped just above what
+// it uses, so that no thread can start.
+TEST(CounterSearch, NoThreadToStartLeavesTheSearchToTheCallingThread) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' runtime needs address space beyond the cap";
+#endif
+    const auto cases = searchCases();
+    const auto longest = std::max_element(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
+        return engine(a, 1) < engine(b, 1);
+    });
+    const std::int32_t expected = engine(*longest, 1);
+    ASSERT_GT(expected, static_cast<std::int32_t>(detail::kSoloCounters)) << "the workers must be needed";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        // Threads ask for 64 MiB of stack, which the cap leaves no room for (and
+        // which no stack the parent cached before the fork offers).
+        pthread_attr_t attributes;
+        ::pthread_attr_init(&attributes);
+        ::pthread_attr_setstacksize(&attributes, 64 * 1024 * 1024);
+        ::pthread_setattr_default_np(&attributes);
+        const rlim_t cap = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + 2 * 1024 * 1024;
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(10);
+        try {
+            std::thread([] {}).join();
+            ::_exit(11);  // a thread still starts: the test would prove nothing
+        } catch (const std::system_error&) {
+        }
+        try {
+            ::_exit(engine(*longest, 4) == expected ? 0 : 12);
+        } catch (...) {
+            ::_exit(13);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: a thread started, 12: another counter, 13: an error";
 }
 
 // Every pair of kernels the CPU runs, on two threads, against the portable

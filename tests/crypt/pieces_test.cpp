@@ -102,7 +102,7 @@ TEST(Pieces, EachPieceIsTheStraightSearchsEncodingOfItsPart) {
     const std::u16string text = randomText(1'000, random);
     PiecesControl control;
     control.maxPartLength = 180;  // the straight search stays quick
-    const auto pieces = EncryptPieces(text, u"pass word", control);
+    const auto pieces = EncryptPieces(connected.context(), text, u"pass word", control);
     const auto parts = SplitIntoParts(text, 180);
     ASSERT_EQ(pieces.size(), parts.size());
     ASSERT_GE(pieces.size(), 6u);
@@ -113,8 +113,8 @@ TEST(Pieces, EachPieceIsTheStraightSearchsEncodingOfItsPart) {
         EXPECT_EQ(pieces[i], EncryptData(std::u16string(parts[i]), u"pass word"));
         EXPECT_EQ(DecryptData(pieces[i], u"pass word"), parts[i]);
     }
-    EXPECT_EQ(DecryptPieces(JoinPieces(pieces), u"pass word"), text);
-    EXPECT_EQ(DecryptPieces(JoinPieces(pieces, u"\r\n"), u"pass word"), text);
+    EXPECT_EQ(DecryptPieces(connected.context(), JoinPieces(pieces), u"pass word"), text);
+    EXPECT_EQ(DecryptPieces(connected.context(), JoinPieces(pieces, u"\r\n"), u"pass word"), text);
 }
 
 TEST(Pieces, DecodesPiecesWrappedOrSpacedOut) {
@@ -123,7 +123,7 @@ TEST(Pieces, DecodesPiecesWrappedOrSpacedOut) {
     const std::u16string text = randomText(700, random);
     PiecesControl control;
     control.maxPartLength = 150;
-    const auto pieces = EncryptPieces(text, u"pw", control);
+    const auto pieces = EncryptPieces(connected.context(), text, u"pw", control);
     ASSERT_GE(pieces.size(), 5u);
     // A mail program wraps lines at 60 and the reader adds blank lines.
     std::u16string wrapped = u"\r\n\n";
@@ -131,7 +131,7 @@ TEST(Pieces, DecodesPiecesWrappedOrSpacedOut) {
         for (std::size_t at = 0; at < piece.size(); at += 60) wrapped += piece.substr(at, 60) + u"\r\n";
         wrapped += u"\r\n\r\r\n\n";
     }
-    EXPECT_EQ(DecryptPieces(wrapped, u"pw"), text);
+    EXPECT_EQ(DecryptPieces(connected.context(), wrapped, u"pw"), text);
 }
 
 TEST(Pieces, ASingleTextDecodesAsBefore) {
@@ -141,34 +141,75 @@ TEST(Pieces, ASingleTextDecodesAsBefore) {
     for (const std::u16string& input : {encoded, encoded + u"\n", u"\n\r\n" + encoded + u"\r\n\r\n",
                                         encoded.substr(0, 10) + u"\r\n" + encoded.substr(10, 7) + u"\n\t" +
                                             encoded.substr(17)}) {
-        EXPECT_EQ(DecryptPieces(input, u"pw"), data);
+        EXPECT_EQ(DecryptPieces(connected.context(), input, u"pw"), data);
     }
     // Nothing to decode is too short, as before; so is a stray line.
-    for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"}) EXPECT_THROW(DecryptPieces(input, u"pw"), TextTooShortError);
-    EXPECT_THROW(DecryptPieces(encoded + u"\n\nabc", u"pw"), TextTooShortError);
+    for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"}) EXPECT_THROW(DecryptPieces(connected.context(), input, u"pw"), TextTooShortError);
+    EXPECT_THROW(DecryptPieces(connected.context(), encoded + u"\n\nabc", u"pw"), TextTooShortError);
     // A character outside the code page is placed in the whole text, transport characters dropped.
     try {
-        DecryptPieces(u"ENCRYPT:abc\r\n\r\nENCRYPT:\u0436", u"pw");
+        DecryptPieces(connected.context(), u"ENCRYPT:abc\r\n\r\nENCRYPT:\u0436", u"pw");
         ADD_FAILURE() << "no error";
     } catch (const UnrepresentableCharacterError& e) {
         EXPECT_EQ(e.position(), 20u);
     }
 }
 
+// The whole text is checked before the first search, and a character
+// outside the code page is named by its place in the text, not in its part.
+TEST(Pieces, ACharacterOutsideTheCodePageIsNamedBeforeAnySearch) {
+    Connected connected;
+    const std::pair<std::u16string, std::size_t> cases[] = {
+        {std::u16string(1'499, u'a') + u"\u0416" + std::u16string(500, u'b'), 1'500},
+        {std::u16string(19'999, u'a') + u"\u0416", 20'000},
+        {u"\u0416" + std::u16string(3'000, u'a'), 1},
+    };
+    for (const auto& [text, position] : cases) {
+        SCOPED_TRACE(position);
+        PiecesControl control;
+        bool searched = false;
+        control.progress = [&](const PiecesProgress&) { searched = true; };
+        try {
+            EncryptPieces(connected.context(), text, u"pw", control);
+            ADD_FAILURE() << "no error";
+        } catch (const UnrepresentableCharacterError& e) {
+            EXPECT_EQ(e.position(), position);
+            EXPECT_EQ(e.character(), U'\u0416');
+        }
+        EXPECT_FALSE(searched);
+    }
+}
+
+// A stop request ends a decoding whatever the text's shape: one long block,
+// or a great many short ones; the same texts decode without one.
+TEST(Pieces, DecodingStopsWhenAsked) {
+    Connected connected;
+    const std::u16string oneBlock = u"ENCRYPT:" + std::u16string(300'000, u'x');
+    std::u16string manyBlocks;
+    for (int i = 0; i < 100'000; ++i) manyBlocks += u"ENCRYPT:\n\n";
+    std::stop_source stopped;
+    stopped.request_stop();
+    for (const std::u16string& text : {oneBlock, manyBlocks}) {
+        EXPECT_THROW(DecryptPieces(connected.context(), text, u"pw", stopped.get_token()), SearchCancelled);
+    }
+    EXPECT_EQ(DecryptPieces(connected.context(), manyBlocks, u"pw"), u"");
+    EXPECT_EQ(DecryptPieces(connected.context(), oneBlock, u"pw").size(), 300'000u);
+}
+
 TEST(Pieces, ShortTextIsOnePieceAsEncryptDataWrites) {
     Connected connected;
     const std::u16string data = u"short\nletter";
-    const auto pieces = EncryptPieces(data, u"pw");
+    const auto pieces = EncryptPieces(connected.context(), data, u"pw");
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_EQ(pieces[0], EncryptData(data, u"pw"));
     EXPECT_EQ(JoinPieces(pieces), pieces[0]);
-    EXPECT_EQ(EncryptPieces(u"", u"pw"), std::vector<std::u16string>{u"ENCRYPT:"});
+    EXPECT_EQ(EncryptPieces(connected.context(), u"", u"pw"), std::vector<std::u16string>{u"ENCRYPT:"});
     // Kept whole, a text beyond the bound is one search.
     PiecesControl whole;
     whole.maxPartLength = std::u16string::npos;
     std::mt19937 random(5);
     const std::u16string longer = randomText(kMaxPartLength + 40, random);
-    EXPECT_EQ(EncryptPieces(longer, u"pw", whole).size(), 1u);
+    EXPECT_EQ(EncryptPieces(connected.context(), longer, u"pw", whole).size(), 1u);
 }
 
 TEST(Pieces, ReportsProgressOverEveryPieceAndStops) {
@@ -178,7 +219,7 @@ TEST(Pieces, ReportsProgressOverEveryPieceAndStops) {
     std::vector<PiecesProgress> reports;
     PiecesControl control;
     control.progress = [&](const PiecesProgress& p) { reports.push_back(p); };
-    const auto pieces = EncryptPieces(text, u"pw", control);
+    const auto pieces = EncryptPieces(connected.context(), text, u"pw", control);
     const std::size_t count = SplitIntoParts(text).size();
     ASSERT_EQ(pieces.size(), count);
     ASSERT_GE(count, 3u);
@@ -193,12 +234,12 @@ TEST(Pieces, ReportsProgressOverEveryPieceAndStops) {
     }
     // Every piece passes below the limit with near certainty.
     EXPECT_GT(reports.front().log10Chance, -1e-6);
-    EXPECT_EQ(DecryptPieces(JoinPieces(pieces), u"pw"), text);
+    EXPECT_EQ(DecryptPieces(connected.context(), JoinPieces(pieces), u"pw"), text);
 
     std::stop_source stop;
     control.stop = stop.get_token();
     control.progress = [&](const PiecesProgress&) { stop.request_stop(); };
-    EXPECT_THROW(EncryptPieces(text, u"pw", control), SearchCancelled);
+    EXPECT_THROW(EncryptPieces(connected.context(), text, u"pw", control), SearchCancelled);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // The provider stand-in: key derivation against the legacy provider's key
 // streams, the key store, and the context's lifecycle.
 #include <gtest/gtest.h>
+
+#include <memory>
 #include <sys/stat.h>
 
 #include <functional>
@@ -186,6 +188,44 @@ TEST(KeyStore, LinksInTheStoresPathAreNotFollowed) {
     }
 }
 
+// Each ProviderContext is its conversion's alone: neither the legacy session
+// nor another context, made or released in any order, takes it away.
+TEST(KeyStore, AContextOutlivesEveryOtherContextAndTheLegacySession) {
+    TempKeyStore store;
+    const std::u16string encoded = [] {
+        const ProviderContext own;
+        return EncryptPieces(own, u"a letter", u"pw").front();
+    }();
+    auto first = std::make_unique<ProviderContext>();
+    ProviderContext second;
+    ASSERT_TRUE(ConnectCSP());
+    ASSERT_TRUE(ConnectCSP());  // the legacy session releases only its own earlier context
+    first.reset();
+    DisconnectCSP();
+    DisconnectCSP();
+    EXPECT_FALSE(IsConnected());
+    EXPECT_EQ(DecryptPieces(second, encoded, u"pw"), u"a letter");
+    EXPECT_EQ(EncryptPieces(second, u"a letter", u"pw").front(), encoded);
+}
+
+// The one call the programs open their context with says where and why it failed.
+TEST(KeyStore, AContextThatCannotBeHadThrowsWithFolderAndReason) {
+    testing::TempDir temp;
+    std::filesystem::create_directories(temp.path() / "quendavir");
+    std::ofstream(temp.path() / "quendavir" / "keys") << "x";
+    testing::ScopedEnv xdg("XDG_DATA_HOME", temp.path().string());
+    const std::size_t before = LiveObjectCount();
+    try {
+        const ProviderContext context;
+        ADD_FAILURE() << "no error";
+    } catch (const KeyStoreError& e) {
+        EXPECT_EQ(e.folder(), (temp.path() / "quendavir" / "keys").string());
+        EXPECT_EQ(e.reason(), "Not a directory");
+        EXPECT_NE(std::string(e.what()).find(e.folder() + ": Not a directory"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(LiveObjectCount(), before);
+}
+
 TEST(KeyStore, MissingHomeIsCreatedPrivate) {
     testing::TempDir temp;
     const auto home = temp.path() / "not" / "there";
@@ -195,6 +235,36 @@ TEST(KeyStore, MissingHomeIsCreatedPrivate) {
     struct stat info {};
     ASSERT_EQ(::stat(home.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+// Folders the store makes are 0700 whatever the umask: under umask 277 a
+// base made 0500 kept every later run from making the container.
+TEST(KeyStore, FoldersAreMadePrivateAndUsableWhateverTheUmask) {
+    testing::TempDir temp;
+    const auto home = temp.path() / "base";
+    testing::ScopedEnv xdg("XDG_DATA_HOME", home.string());
+    const mode_t previous = ::umask(0277);
+    EXPECT_TRUE(ConnectCSP());
+    ::umask(previous);
+    DisconnectCSP();
+    for (const auto& folder : {home, home / "quendavir", home / "quendavir" / "keys"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    EXPECT_NO_THROW(ProviderContext());
+
+    // A base that cannot be made is named, not the store's folder below it.
+    testing::TempDir other;
+    std::ofstream(other.path() / "file") << "x";
+    testing::ScopedEnv fileHome("XDG_DATA_HOME", (other.path() / "file" / "base").string());
+    try {
+        const ProviderContext context;
+        ADD_FAILURE() << "no error";
+    } catch (const KeyStoreError& e) {
+        EXPECT_EQ(e.folder(), (other.path() / "file").string()) << e.what();
+        EXPECT_EQ(e.reason(), "Not a directory");
+    }
 }
 
 TEST(KeyStore, FollowsXdgDataHomeAndFallsBackToHome) {

@@ -106,7 +106,9 @@ private:
     ScopedEnv env_;
 };
 
-// Holds a provider context in a temporary key store for the test's lifetime.
+// Holds, in a temporary key store for the test's lifetime, the legacy
+// session's context (for EncryptData and DecryptData) and a ProviderContext
+// (for EncryptPieces and DecryptPieces).
 class Connected {
 public:
     Connected() {
@@ -115,9 +117,11 @@ public:
     ~Connected() { DisconnectCSP(); }
     Connected(const Connected&) = delete;
     Connected& operator=(const Connected&) = delete;
+    const ProviderContext& context() const noexcept { return context_; }
 
 private:
     TempKeyStore store_;
+    ProviderContext context_;
 };
 
 }  // namespace quendavir::testing

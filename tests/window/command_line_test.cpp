@@ -18,6 +18,7 @@ private slots:
     void unknownArgumentIsUsageErrorWithoutDisplay();
     void qtOptionsAreNotUnknown();
     void helpNamesFallback();
+    void helpAndVersionReportAFailedWrite();
     void startsAndQuits();
 };
 
@@ -125,6 +126,21 @@ void CommandLineTest::helpNamesFallback() {
              qPrintable(run.out));
     QVERIFY2(run.out.simplified().contains("the key has 40 bits"), qPrintable(run.out));
     QVERIFY2(run.out.contains("README"), qPrintable(run.out));
+}
+
+// Standard output that is full (/dev/full) or closed: exit status 3 and the
+// reason, as the tool does, never a silent 0.
+void CommandLineTest::helpAndVersionReportAFailedWrite() {
+    for (const char* option : {"--help", "--version"}) {
+        for (const char* shell : {"exec \"$0\" \"$1\" > /dev/full", "exec \"$0\" \"$1\" >&-"}) {
+            QProcess process;
+            process.start("/bin/sh", {"-c", shell, QUENDAVIR_APP_PATH, option});
+            QVERIFY(process.waitForFinished(30000));
+            const QString err = QString::fromUtf8(process.readAllStandardError());
+            QCOMPARE(process.exitCode(), 3);
+            QVERIFY2(err.contains("cannot write to standard output: "), qPrintable(err));
+        }
+    }
 }
 
 // The window opens on the offscreen platform, and the program ends by itself.

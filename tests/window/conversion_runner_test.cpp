@@ -6,11 +6,13 @@
 
 #include <QSignalSpy>
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "conversion_runner.h"
+#include "test_support.h"
 
 namespace quendavir::testing {
 
@@ -76,6 +78,7 @@ private slots:
     void cancelGivesBackABlockedWorker();
     void destroyingLeavesABlockedWorkerBehind();
     void lateOutcomeOfALeftWorkerIsDropped();
+    void aCancelledDecodeLeavesTheNextEncodeWhole();
 };
 
 void ConversionRunnerTest::cancelStopsAWorkerThatListens() {
@@ -161,6 +164,70 @@ void ConversionRunnerTest::lateOutcomeOfALeftWorkerIsDropped() {
     QCOMPARE(outcomeAt(finished, 1).message, std::string("stopped by the worker"));
     gate->open();
     QTRY_COMPARE_WITH_TIMEOUT(ConversionRunner::workersLeftBehind(), 0, kWaitMs);
+}
+
+// A decode of a million pieces is cancelled, and an encode started at once.
+// Were the decode to go on (left behind after the grace) and release, when it
+// ends, a context the encode still uses, the encode's later pieces would come
+// out as bare headers and pass for a success. The encode waits after its
+// first report for the decode's end, so that the decode ends mid-encode
+// whenever it outlives the cancel.
+void ConversionRunnerTest::aCancelledDecodeLeavesTheNextEncodeWhole() {
+    const TempKeyStore store;
+    std::u16string headers;
+    headers.reserve(11 * 1'000'000);
+    for (int i = 0; i < 1'000'000; ++i) headers += u"ENCRYPT:\r\n\r\n";
+    std::u16string letter;
+    while (letter.size() < 6'068) letter += u"Dear reader, a line of a long letter.\r\n";
+    letter.resize(6'068);
+
+    auto decodeEnded = std::make_shared<std::atomic<bool>>(false);
+    auto converter = [decodeEnded](const ConversionRequest& request, const PiecesControl& control) {
+        if (request.mode == window::Mode::Decode) {
+            ConversionOutcome outcome = window::Convert(request, control);
+            decodeEnded->store(true);
+            return outcome;
+        }
+        PiecesControl paced = control;
+        paced.progress = [decodeEnded, progress = control.progress, waited = false](const PiecesProgress& p) mutable {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!waited && !decodeEnded->load() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waited = true;
+            if (progress) progress(p);
+        };
+        return window::Convert(request, paced);
+    };
+    ConversionRunner runner(nullptr, converter);
+    QSignalSpy finished(&runner, &ConversionRunner::finished);
+
+    ConversionRequest decode = request(std::move(headers));
+    decode.mode = window::Mode::Decode;
+    runner.start(std::move(decode));
+    runner.cancel();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);
+    QCOMPARE(outcomeAt(finished, 0).kind, ConversionOutcome::Kind::Cancelled);
+
+    runner.start(request(letter));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, 120'000);
+    const ConversionOutcome encoded = outcomeAt(finished, 1);
+    QCOMPARE(encoded.kind, ConversionOutcome::Kind::Converted);
+    QVERIFY(decodeEnded->load());
+
+    // Every piece, decoded alone, gives its part of the letter.
+    const auto parts = SplitIntoParts(letter);
+    QVERIFY(parts.size() >= 7);
+    QCOMPARE(encoded.pieces, parts.size());
+    const Connected connected;
+    std::size_t start = 0;
+    for (const auto part : parts) {
+        const std::size_t end = std::min(encoded.text.find(u"\n\n", start), encoded.text.size());
+        const std::u16string piece = encoded.text.substr(start, end - start);
+        QVERIFY2(piece.size() > kHeaderLength, "a bare header in place of a piece");
+        QVERIFY(DecryptData(piece, u"pw") == part);
+        start = end + 2;
+    }
+    QCOMPARE(ConversionRunner::workersLeftBehind(), 0);
 }
 
 }  // namespace quendavir::testing

@@ -188,6 +188,12 @@ void WindowMendTest::errorPositionCountsWhatTheUserSees_data() {
     QTest::newRow("encode") << 0 << QString("a\nb\n\u0100") << "(U+0100) at position 5,";
     QTest::newRow("decode") << 1 << QString("ENCRYPT:a\n\u0100") << "(U+0100) at position 11,";
     QTest::newRow("empty lines") << 0 << QString("\u00E9\n\n\u0100") << "(U+0100) at position 4,";
+    // A text encoded in pieces is checked whole before any search: the
+    // position is in the box's text, not in the part that holds it.
+    QTest::newRow("pieces") << 0 << QString(1499, 'a') + QString("\u0416") + QString(500, 'b')
+                            << "(U+0416) at position 1500,";
+    QTest::newRow("pieces, lines") << 0 << QString("a line of the letter\n").repeated(80) + QString("\u0416")
+                                   << "(U+0416) at position 1681,";
 }
 
 void WindowMendTest::errorPositionCountsWhatTheUserSees() {

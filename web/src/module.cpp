@@ -21,6 +21,7 @@
 #include "box_positions.h"
 #include "conversion.h"
 #include "envelope/encode_with_counter.h"
+#include "provider/provider_context.h"
 #include "shared/rc4_key.h"
 #include "page_text.h"
 #include "search/counter_search.h"
@@ -209,20 +210,21 @@ EMSCRIPTEN_KEEPALIVE double qv_plan_progress_share() { return progressShare; }
 EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::int32_t* counters) {
     auto outcome = std::make_unique<Outcome>();
     try {
-        ProviderSession connection;
-        if (!connection.connected()) {
-            std::string message(kConnectFailedMessage);
-            std::erase(message, '\r');
-            outcome->result = {ConversionOutcome::Kind::NotConnected, {}, message};
-            return finish(std::move(outcome));
-        }
+        // The page's key store is in memory; it fails, as the window's does,
+        // only where it cannot be made at all.
+        const ProviderContext context;
         std::vector<std::u16string> pieces;
         for (std::size_t i = 0; i < plan->parts.size(); ++i) {
             if (counters[i] < 0) throw ConversionError();
-            pieces.push_back(detail::EncodeWithCounter(std::u16string(plan->parts[i]), plan->request.password, counters[i]));
+            pieces.push_back(detail::EncodeWithCounter(detail::ContextAccess::handle(context), std::u16string(plan->parts[i]),
+                                                     plan->request.password, counters[i]));
         }
         outcome->result = {ConversionOutcome::Kind::Converted, DataToBoxText(JoinPieces(pieces, u"\n")), {},
                            pieces.size()};
+    } catch (const KeyStoreError& error) {
+        std::string message(kConnectFailedMessage);
+        std::erase(message, '\r');
+        outcome->result = {ConversionOutcome::Kind::NotConnected, {}, message + "\n(" + error.reason() + ")"};
     } catch (const ConversionError& error) {
         outcome->result = failed(window::SearchFailedMessage(error, plan->request.data.size()));
     } catch (const Error& error) {

@@ -19,11 +19,11 @@ ConversionOutcome failed(std::string message) {
     return {ConversionOutcome::Kind::Failed, {}, std::move(message)};
 }
 
-ConversionOutcome encode(const ConversionRequest& request, PiecesControl control) {
+ConversionOutcome encode(const ProviderContext& context, const ConversionRequest& request, PiecesControl control) {
     const bool whole = !request.asPieces && SearchOdds(request.data.size()).chance() >= kPiecesBelowChance;
     control.maxPartLength = whole ? std::u16string::npos : kMaxPartLength;
     try {
-        const std::vector<std::u16string> pieces = EncryptPieces(request.data, request.password, control);
+        const std::vector<std::u16string> pieces = EncryptPieces(context, request.data, request.password, control);
         return {ConversionOutcome::Kind::Converted, JoinPieces(pieces, u"\n"), {}, pieces.size()};
     } catch (const ConversionError& error) {
         ConversionOutcome outcome = failed(SearchFailedMessage(error, request.data.size()));
@@ -44,12 +44,15 @@ std::string SearchFailedMessage(const ConversionError& error, std::size_t length
 
 ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control) {
     try {
-        ProviderSession connection;
-        if (!connection.connected())
-            return {ConversionOutcome::Kind::NotConnected, {},
-                    withLineFeeds(kConnectFailedMessage) + "\n(" + KeyStoreFailureReason() + ")"};
-        if (request.mode == Mode::Encode) return encode(request, control);
-        return {ConversionOutcome::Kind::Converted, DecryptPieces(request.data, request.password), {}};
+        // The conversion's own context: a conversion left behind that ends
+        // later releases its own, never this one's.
+        const ProviderContext context;
+        if (request.mode == Mode::Encode) return encode(context, request, control);
+        return {ConversionOutcome::Kind::Converted,
+                DecryptPieces(context, request.data, request.password, control.stop), {}};
+    } catch (const KeyStoreError& error) {
+        return {ConversionOutcome::Kind::NotConnected, {},
+                withLineFeeds(kConnectFailedMessage) + "\n(" + error.reason() + ")", 1, error.folder()};
     } catch (const SearchCancelled&) {
         return {ConversionOutcome::Kind::Cancelled, {}, {}};
     } catch (const UnrepresentableCharacterError& error) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// One press of Go, away from the widgets: connect to the provider, encode or
-// decode, disconnect; every way it can end, as a value.
+// One press of Go, away from the widgets: open a provider context of its own,
+// encode or decode, release it; every way it can end, as a value.
 #pragma once
 
 #include <quendavir/crypt.h>
@@ -37,6 +37,8 @@ struct ConversionOutcome {
     // The encoded pieces the text holds, separated by an empty line (LF, the
     // lower box's line break); 1 for one encoded text and for a decoded text.
     std::size_t pieces = 1;
+    // NotConnected: the folder of the key store that could not be opened.
+    std::string keyStoreFolder{};
     // A single search failed on a text that pieces would split: the window
     // offers to encode it so.
     bool piecesWouldHelp = false;

@@ -274,7 +274,8 @@ void frmOsn::showProgress() {
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
     progress_->setMinimumDuration(0);
-    progress_->setRange(0, kProgressSteps);
+    // A decode reports no steps: the bar only shows that it works.
+    progress_->setRange(0, runningMode_ == Mode::Decode ? 0 : kProgressSteps);
     connect(progress_, &QProgressDialog::canceled, runner_.get(), &ConversionRunner::cancel);
     showProgressText();
     progress_->show();
@@ -287,6 +288,10 @@ void frmOsn::onProgress(const PiecesProgress& progress) {
 
 void frmOsn::showProgressText() {
     if (!progress_) return;
+    if (runningMode_ == Mode::Decode) {
+        progress_->setLabelText("Decoding the text.\nCancel stops it and leaves the lower box as it was.");
+        return;
+    }
     const PiecesProgress progress = lastProgress_ ? *lastProgress_ : PiecesProgress{};
     const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000.0;
     QString text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
@@ -331,7 +336,7 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
                                  QString("The key store could not be opened, so nothing was converted.\n\n"
                                          "It is kept in %1: check that this folder can be "
                                          "created and written.\n\nThe provider reported:\n%2")
-                                     .arg(QString::fromStdString(KeyStoreFolder()),
+                                     .arg(QString::fromStdString(outcome.keyStoreFolder),
                                           QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:

@@ -41,15 +41,27 @@ struct SearchControl {
     unsigned threads = 0;
 };
 
+// EncryptData, DecryptData and EncryptDecrypt are the legacy program's calls
+// and work with the one context of ConnectCSP, as it does: for a single caller
+// at a time. Without that context they fail quietly as it does (see each).
+// A program that may run two conversions at once, or leave one behind, holds
+// a ProviderContext for each and calls EncryptPieces and DecryptPieces.
+
+class ProviderContext;
+
 // The encoded text of Data under Password: the header of the smallest counter
 // whose cipher text holds no CR, LF, NUL or TAB, then that cipher text.
 // Throws ConversionError when no counter passes, SearchCancelled,
-// UnrepresentableCharacterError, CipherError.
+// UnrepresentableCharacterError, CipherError. Without a context from
+// ConnectCSP it searches nothing and gives the bare header of counter 0
+// ("ENCRYPT:", no cipher text), after "Not connected to CSP" to ReportError.
 std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control = {});
 
 // The text that an encoded text stands for under Password. A wrong password
 // gives another text of the same length, without error. Throws
-// TextTooShortError, UnrepresentableCharacterError, CipherError.
+// TextTooShortError, UnrepresentableCharacterError, CipherError. Without a
+// context from ConnectCSP it gives the empty text, after "Not connected to
+// CSP" to ReportError (the checks above still throw).
 std::u16string DecryptData(std::u16string Data, std::u16string Password);
 
 // Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
@@ -141,10 +153,12 @@ struct PiecesControl {
 };
 
 // Enciphers each part of SplitIntoParts(Data, control.maxPartLength) alone
-// with EncryptData, so every piece is the encoded text the legacy program
-// writes for its part and decodes alone. Throws as EncryptData does.
-std::vector<std::u16string> EncryptPieces(std::u16string_view Data, std::u16string Password,
-                                          const PiecesControl& control = {});
+// as EncryptData does, with `context`, so every piece is the encoded text the
+// legacy program writes for its part and decodes alone. Every character of
+// the whole text is checked before the first search: a character outside the
+// code page is named by its position in Data. Throws as EncryptData does.
+std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u16string_view Data,
+                                          std::u16string Password, const PiecesControl& control = {});
 
 // The pieces as they are written out: separated by one empty line, made of
 // the given line break.
@@ -157,8 +171,15 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 // decodes as before, wrapped or not. A text without any block is decoded
 // as it is (and refused as too short). A character outside the code page is
 // named by its position in the text with CR, LF, TAB and NUL dropped. Throws
-// as DecryptData does.
-std::u16string DecryptPieces(std::u16string_view Data, std::u16string Password);
+// as DecryptData does, with `context`, and SearchCancelled when `stop` is
+// requested: it is looked at every few milliseconds of work, whatever the
+// text's shape (one long block or millions of short ones).
+std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view Data, std::u16string Password,
+                             std::stop_token stop = {});
+// DecryptPieces in Data's own memory, which the result takes over: a long
+// text is held once, not twice.
+std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16string&& Data, std::u16string Password,
+                                    std::stop_token stop = {});
 
 // ---------------------------------------------- header and cipher core
 
@@ -178,8 +199,8 @@ std::int32_t HeaderToCounter(std::u16string_view Header);
 
 // Enciphers (Encrypt true) or deciphers Data under the key derived from Key.
 // Each character stands for one byte of the system code page; the result has
-// as many characters as Data. With no context held it reports
-// "Not connected to CSP" and returns an empty text.
+// as many characters as Data. Uses the context of ConnectCSP; with none held
+// it reports "Not connected to CSP" and returns an empty text.
 std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt);
 
 // ------------------------------------------------------------- code pages
@@ -217,6 +238,8 @@ public:
     // One byte per character; throws UnrepresentableCharacterError naming the
     // first character without a byte, with `role` saying whose it was.
     std::string encode(std::u16string_view text, TextRole role = TextRole::Data) const;
+    // Throws as encode does, without making the bytes.
+    void check(std::u16string_view text, TextRole role = TextRole::Data) const;
     std::u16string decode(std::string_view bytes) const;
 
 private:
@@ -240,8 +263,13 @@ std::string ToUtf8(std::u16string_view utf16);
 
 // ------------------------------------------------------- provider session
 
+// The legacy program's provider session: one context for the whole process,
+// for a single caller at a time. A second ConnectCSP releases the first's
+// context; DisconnectCSP releases whichever is held, another caller's too.
+//
 // Acquires the provider context on the key container "Quendavir", creating
-// the container on first use. True when a context is held afterwards.
+// the container on first use. True when a context is held afterwards; false,
+// with kConnectFailedMessage to ReportError, when none could be had.
 bool ConnectCSP();
 // What ConnectCSP hands to ReportError when it can neither create nor open
 // the key container, line breaks as CR LF; a caller that tells the user why
@@ -249,7 +277,7 @@ bool ConnectCSP();
 inline constexpr std::string_view kConnectFailedMessage =
     "Error during CryptAcquireContext for a new key container.\r\n"
     "A container with this name probably already exists.";
-// Releases the context if one is held.
+// Releases the context if one is held; does nothing otherwise.
 void DisconnectCSP();
 // True between a successful ConnectCSP and DisconnectCSP.
 bool IsConnected() noexcept;
@@ -261,26 +289,33 @@ std::string KeyStoreFolder();
 // links"); empty after one that could.
 std::string KeyStoreFailureReason();
 
+namespace detail {
+struct ContextAccess;
+}
+
+// A provider context of one conversion's own on the key container
+// "Quendavir" (created on first use), held from construction to destruction.
+// ConnectCSP, DisconnectCSP and every other ProviderContext leave it alone,
+// so conversions on several threads, or one left running behind, never
+// release each other's. Throws KeyStoreError when no context can be had.
+class ProviderContext {
+public:
+    ProviderContext();
+    ~ProviderContext();
+    ProviderContext(const ProviderContext&) = delete;
+    ProviderContext& operator=(const ProviderContext&) = delete;
+
+private:
+    friend struct detail::ContextAccess;
+    std::uint32_t handle_;
+};
+
 // The crypto module's diagnostic sink. Messages are fixed texts of the
 // library; it never receives a password or a text. By default a message goes
 // to standard error only when the environment variable QUENDAVIR_TRACE is set.
 void ReportError(std::string_view message);
 // Replaces the sink; an empty function restores the default.
 void SetErrorSink(std::function<void(std::string_view)> sink);
-
-// Holds the provider context for one conversion: ConnectCSP when made,
-// DisconnectCSP on every way out.
-class ProviderSession {
-public:
-    ProviderSession() : connected_(ConnectCSP()) {}
-    ~ProviderSession() { DisconnectCSP(); }
-    ProviderSession(const ProviderSession&) = delete;
-    ProviderSession& operator=(const ProviderSession&) = delete;
-    bool connected() const noexcept { return connected_; }
-
-private:
-    bool connected_;
-};
 
 // Overwrites a string that held a password, in a way the compiler may not
 // drop, and empties it.
@@ -364,7 +399,22 @@ public:
     using Error::Error;
 };
 
-// The counter search was stopped through its stop token.
+// The key container could neither be created nor opened: what() says so,
+// naming the folder and the system's reason.
+class KeyStoreError : public Error {
+public:
+    KeyStoreError(std::string folder, std::string reason);
+    // The folder at fault (one that could not be made or opened: the store's
+    // own, or one above it) and the system's reason.
+    const std::string& folder() const noexcept { return folder_; }
+    const std::string& reason() const noexcept { return reason_; }
+
+private:
+    std::string folder_;
+    std::string reason_;
+};
+
+// A search or a decoding was stopped through its stop token.
 class SearchCancelled : public Error {
 public:
     SearchCancelled() : Error("The search was cancelled.") {}

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// EncryptDecrypt: one text through MD5, key derivation and RC4 with the held context.
+// EncryptDecrypt: one text through MD5, key derivation and RC4 with a provider context.
 #include <quendavir/crypt.h>
 
+#include <algorithm>
 #include <string>
 
+#include "envelope/cipher.h"
 #include "provider/provider_context.h"
 #include "shared/rc4_key.h"
 
@@ -11,6 +13,10 @@ namespace quendavir {
 namespace {
 
 using namespace provider;
+
+// Characters enciphered between two looks at the stop request: about 0.2 ms
+// of RC4 and table look-ups.
+constexpr std::size_t kStretch = 64 * 1024;
 
 // Frees the key before the hash, as every provider object is freed in the
 // call that made it, and wipes the key text's bytes.
@@ -29,16 +35,14 @@ public:
 
 }  // namespace
 
-std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt) {
+bool detail::CipherRange(HCRYPTPROV context, const char16_t* from, std::size_t length, char16_t* to,
+                         std::u16string Key, bool Encrypt, std::stop_token stop) {
     const WipeOnExit wipeKey(Key);
-    const HCRYPTPROV context = detail::CurrentContext();
     if (context == 0) {
         ReportError("Not connected to CSP");
-        return {};
+        return false;
     }
     const CodePage& codePage = SystemCodePage();
-    std::string buffer = codePage.encode(Data, TextRole::Data);
-    Data = std::u16string();  // given up before the result is made, so a long text is held twice at most
     CipherObjects objects;
     objects.keyBytes = codePage.encode(Key, TextRole::Password);
 
@@ -58,16 +62,44 @@ std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encr
          "Error during CryptHashData.");
     step(CryptDeriveKey(context, CALG_RC4, objects.hash, 0, &objects.key), "Error during CryptDeriveKey!");
 
-    DWORD length = static_cast<DWORD>(buffer.size());
-    auto* bytes = reinterpret_cast<BYTE*>(buffer.data());
-    if (Encrypt)
-        step(CryptEncrypt(objects.key, 0, TRUE, 0, bytes, &length, length), "Error during CryptEncrypt.");
-    else
-        step(CryptDecrypt(objects.key, 0, TRUE, 0, bytes, &length), "Error during CryptDecrypt.");
-
+    // The key stream runs on across stretches until the last closes the
+    // message; each stretch goes to bytes and back, to its place at `to`.
+    std::string bytes;
+    std::size_t start = 0;
+    bool last = false;
+    while (!last) {
+        if (stop.stop_requested()) throw SearchCancelled();
+        const std::size_t stretch = std::min(kStretch, length - start);
+        last = start + stretch == length;
+        try {
+            bytes = codePage.encode(std::u16string_view(from + start, stretch), TextRole::Data);
+        } catch (const UnrepresentableCharacterError& e) {
+            throw UnrepresentableCharacterError(e.role(), e.character(), start + e.position(), e.codePage());
+        }
+        DWORD done = static_cast<DWORD>(bytes.size());
+        auto* data = reinterpret_cast<BYTE*>(bytes.data());
+        if (Encrypt)
+            step(CryptEncrypt(objects.key, 0, last, 0, data, &done, done), "Error during CryptEncrypt.");
+        else
+            step(CryptDecrypt(objects.key, 0, last, 0, data, &done), "Error during CryptDecrypt.");
+        if (failure) break;
+        const std::u16string back = codePage.decode(std::string_view(bytes).substr(0, done));
+        std::copy(back.begin(), back.end(), to + start);
+        start += stretch;
+    }
     if (failure) throw CipherError(std::string("The text could not be converted: the cipher failed (") + failure + ").");
-    buffer.resize(length);
-    return codePage.decode(buffer);
+    return true;
+}
+
+std::u16string detail::Cipher(HCRYPTPROV context, std::u16string Data, std::u16string Key, bool Encrypt,
+                              std::stop_token stop) {
+    if (!CipherRange(context, Data.data(), Data.size(), Data.data(), std::move(Key), Encrypt, std::move(stop)))
+        return {};
+    return Data;
+}
+
+std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt) {
+    return detail::Cipher(detail::CurrentContext(), std::move(Data), std::move(Key), Encrypt);
 }
 
 }  // namespace quendavir

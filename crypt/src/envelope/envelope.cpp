@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
+#include "envelope/cipher.h"
 #include "envelope/encode_with_counter.h"
 #include "envelope/key_text.h"
+#include "provider/provider_context.h"
 #include "search/counter_search.h"
 #include "shared/rc4_key.h"
 
@@ -32,7 +34,8 @@ std::int32_t HeaderToCounter(std::u16string_view Header) {
     return static_cast<std::int32_t>(value);
 }
 
-std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control) {
+std::u16string detail::Encipher(provider::HCRYPTPROV context, std::u16string Data, std::u16string Password,
+                                const SearchControl& control) {
     const WipeOnExit wipePassword(Password);
     const CodePage& codePage = SystemCodePage();
     // Both texts are checked before any work: a character that cannot be
@@ -43,29 +46,50 @@ std::u16string EncryptData(std::u16string Data, std::u16string Password, const S
 
     // With no context the cipher core gives an empty text, which passes at
     // counter 0: the bare header, as the legacy program gives.
-    const std::int32_t counter = IsConnected() ? detail::FindCounter(password, data, control) : 0;
-    return detail::EncodeWithCounter(std::move(Data), Password, counter);
+    const std::int32_t counter = context != 0 ? FindCounter(password, data, control) : 0;
+    std::string().swap(data);
+    return EncodeWithCounter(context, std::move(Data), Password, counter, control.stop);
 }
 
-std::u16string detail::EncodeWithCounter(std::u16string Data, std::u16string Password, std::int32_t counter) {
-    const WipeOnExit wipePassword(Password);
-    const std::u16string cipher = EncryptDecrypt(std::move(Data), KeyText(Password, counter), true);
+std::u16string detail::EncodeWithCounter(provider::HCRYPTPROV context, std::u16string Data,
+                                         std::u16string_view Password, std::int32_t counter, std::stop_token stop) {
+    const std::u16string cipher = Cipher(context, std::move(Data), KeyText(Password, counter), true, std::move(stop));
     WipeStackBelow();
     if (HoldsForbiddenCharacter(cipher))
         throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
     return CounterToHeader(counter) + cipher;
 }
 
+std::u16string detail::Decipher(provider::HCRYPTPROV context, std::u16string Data, std::u16string_view Password,
+                                std::stop_token stop) {
+    if (Data.size() < kHeaderLength) throw TextTooShortError(Data.size());
+    const std::int32_t counter = HeaderToCounter(Data);
+    Data.erase(0, kHeaderLength);  // in place: a long text is not copied
+    return Cipher(context, std::move(Data), KeyText(Password, counter), false, std::move(stop));
+}
+
+std::size_t detail::DecipherInPlace(provider::HCRYPTPROV context, char16_t* text, std::size_t length,
+                                    std::u16string_view Password, std::stop_token stop) {
+    if (length < kHeaderLength) throw TextTooShortError(length);
+    const std::int32_t counter = HeaderToCounter(std::u16string_view(text, kHeaderLength));
+    const std::size_t cipherLength = length - kHeaderLength;
+    if (!CipherRange(context, text + kHeaderLength, cipherLength, text, KeyText(Password, counter), false,
+                     std::move(stop)))
+        return 0;
+    return cipherLength;
+}
+
+std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control) {
+    return detail::Encipher(detail::CurrentContext(), std::move(Data), std::move(Password), control);
+}
+
 std::u16string DecryptData(std::u16string Data, std::u16string Password) {
     const WipeOnExit wipePassword(Password);
     if (Data.size() < kHeaderLength) throw TextTooShortError(Data.size());
     const CodePage& codePage = SystemCodePage();
-    codePage.encode(Data, TextRole::Data);
-    std::string passwordBytes = codePage.encode(Password, TextRole::Password);
-    WipeSecret(passwordBytes);
-    const std::int32_t counter = HeaderToCounter(Data);
-    Data.erase(0, kHeaderLength);  // in place: a long text is not copied
-    std::u16string text = EncryptDecrypt(std::move(Data), detail::KeyText(Password, counter), false);
+    codePage.check(Data, TextRole::Data);
+    codePage.check(Password, TextRole::Password);
+    std::u16string text = detail::Decipher(detail::CurrentContext(), std::move(Data), Password, {});
     detail::WipeStackBelow();
     return text;
 }

@@ -7,6 +7,10 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "envelope/cipher.h"
+#include "provider/provider_context.h"
+#include "shared/rc4_key.h"
+
 namespace quendavir {
 namespace {
 
@@ -41,6 +45,70 @@ bool isBlankLine(std::u16string_view line) noexcept {
     return line.find_first_not_of(u'\r') == std::u16string_view::npos;
 }
 
+bool isTransportCharacter(char16_t c) noexcept {
+    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
+}
+
+// Units handled between two looks at the stop request while a text is
+// checked or cut up: well under a millisecond each.
+constexpr std::size_t kStretch = 64 * 1024;
+
+void checkStop(const std::stop_token& stop) {
+    if (stop.stop_requested()) throw SearchCancelled();
+}
+
+// The end of the stretch of `text` that starts at `start`, never between the
+// two halves of a surrogate pair.
+std::size_t stretchEnd(std::u16string_view text, std::size_t start) noexcept {
+    std::size_t end = std::min(text.size(), start + kStretch);
+    if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) ++end;
+    return end;
+}
+
+// Checks every character of an encoded text against the code page, naming
+// one that has no byte by its position in the text with CR, LF, TAB and NUL
+// dropped, as when the text is decoded whole.
+void checkEncodedText(std::u16string_view text, const CodePage& page, const std::stop_token& stop) {
+    std::size_t keptBefore = 0;
+    std::u16string kept;
+    for (std::size_t start = 0; start < text.size();) {
+        checkStop(stop);
+        const std::size_t end = stretchEnd(text, start);
+        kept.clear();
+        for (char16_t c : text.substr(start, end - start)) {
+            if (!isTransportCharacter(c)) kept += c;
+        }
+        try {
+            page.check(kept, TextRole::Data);
+        } catch (const UnrepresentableCharacterError& e) {
+            throw UnrepresentableCharacterError(e.role(), e.character(), keptBefore + e.position(), e.codePage());
+        }
+        keptBefore += kept.size();
+        start = end;
+    }
+}
+
+// Where the line that starts at `start` ends (its LF, or the text's end),
+// looking at `stop` between stretches of a long line.
+std::size_t lineEndFrom(std::u16string_view text, std::size_t start, const std::stop_token& stop) {
+    for (std::size_t from = start;; from += kStretch) {
+        if (from >= text.size()) return text.size();
+        const std::size_t at = text.substr(from, kStretch).find(u'\n');
+        if (at != std::u16string_view::npos) return from + at;
+        checkStop(stop);
+    }
+}
+
+// Wipes the stack below the scope's frame once, on every way out, where the
+// frames of the many cipher calls lay; once per text, not once per piece.
+class WipeStackOnExit {
+public:
+    WipeStackOnExit() = default;
+    ~WipeStackOnExit() { detail::WipeStackBelow(); }
+    WipeStackOnExit(const WipeStackOnExit&) = delete;
+    WipeStackOnExit& operator=(const WipeStackOnExit&) = delete;
+};
+
 }  // namespace
 
 std::vector<std::u16string_view> SplitIntoParts(std::u16string_view text, std::size_t maxLength) {
@@ -62,9 +130,14 @@ double SecondsLeft(const PiecesProgress& progress, double elapsedSeconds) noexce
     return progress.expectedCountersLeft / rate;
 }
 
-std::vector<std::u16string> EncryptPieces(std::u16string_view Data, std::u16string Password,
-                                          const PiecesControl& control) {
+std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u16string_view Data,
+                                          std::u16string Password, const PiecesControl& control) {
     const WipeOnExit wipePassword(Password);
+    // The whole text is checked before the first search: a character that
+    // cannot be written is named at once, by its place in Data.
+    SystemCodePage().check(Data, TextRole::Data);
+    SystemCodePage().check(Password, TextRole::Password);
+    const provider::HCRYPTPROV handle = detail::ContextAccess::handle(context);
     const std::vector<std::u16string_view> parts = SplitIntoParts(Data, control.maxPartLength);
     std::vector<SearchOdds> odds;
     for (const auto part : parts) odds.emplace_back(part.size());
@@ -93,7 +166,7 @@ std::vector<std::u16string> EncryptPieces(std::u16string_view Data, std::u16stri
                                   .log10Chance = odds[i].log10Chance(tried) + log10ChanceAfter[i + 1]});
             };
         }
-        pieces.push_back(EncryptData(std::u16string(parts[i]), Password, search));
+        pieces.push_back(detail::Encipher(handle, std::u16string(parts[i]), Password, search));
         triedBefore += triedHere;
     }
     return pieces;
@@ -108,30 +181,61 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
     return joined;
 }
 
-std::u16string DecryptPieces(std::u16string_view Data, std::u16string Password) {
+std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view Data, std::u16string Password,
+                             std::stop_token stop) {
+    return DecryptPiecesInPlace(context, std::u16string(Data), std::move(Password), std::move(stop));
+}
+
+std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16string&& Data, std::u16string Password,
+                                    std::stop_token stop) {
     const WipeOnExit wipePassword(Password);
-    // The blocks joined are the text with CR, LF, TAB and NUL dropped: a
-    // character outside the code page is named by its place in that text, as
-    // when it is decoded whole.
-    SystemCodePage().encode(DropTransportCharacters(Data), TextRole::Data);
-    std::vector<std::u16string> blocks(1);
+    const CodePage& page = SystemCodePage();
+    checkEncodedText(Data, page, stop);
+    page.check(Password, TextRole::Password);
+    const provider::HCRYPTPROV handle = detail::ContextAccess::handle(context);
+    const WipeStackOnExit wipeStack;
+
+    // All in Data's own place, front to back: the decoded text so far is
+    // text[0, decodedEnd), the block being gathered (its characters without
+    // CR, LF, TAB and NUL) follows up to blockEnd, and the text not yet read
+    // starts at or after blockEnd. A block is decoded where it lies, its
+    // result moved to decodedEnd. No second copy of a long text is made, and
+    // no list of a million short blocks.
+    char16_t* const text = Data.data();
+    const std::u16string_view input(text, Data.size());
+    std::size_t decodedEnd = 0;
+    std::size_t blockEnd = 0;
+    bool decodedAny = false;
+    const auto decodeBlock = [&] {
+        if (blockEnd == decodedEnd) return;
+        checkStop(stop);
+        decodedEnd += detail::DecipherInPlace(handle, text + decodedEnd, blockEnd - decodedEnd, Password, stop);
+        blockEnd = decodedEnd;
+        decodedAny = true;
+    };
     std::size_t lineStart = 0;
-    while (lineStart <= Data.size()) {
-        const std::size_t lineEnd = std::min(Data.find(u'\n', lineStart), Data.size());
-        const std::u16string_view line = Data.substr(lineStart, lineEnd - lineStart);
-        if (isBlankLine(line)) {
-            if (!blocks.back().empty()) blocks.emplace_back();
+    std::size_t linesSinceLook = 0;
+    while (lineStart <= input.size()) {
+        if (++linesSinceLook == 4096) {
+            checkStop(stop);
+            linesSinceLook = 0;
+        }
+        const std::size_t lineEnd = lineEndFrom(input, lineStart, stop);
+        if (isBlankLine(input.substr(lineStart, lineEnd - lineStart))) {
+            decodeBlock();
         } else {
-            blocks.back() += DropTransportCharacters(line);
+            for (std::size_t i = lineStart; i < lineEnd; ++i) {
+                if ((i - lineStart) % kStretch == kStretch - 1) checkStop(stop);
+                if (!isTransportCharacter(text[i])) text[blockEnd++] = text[i];
+            }
         }
         lineStart = lineEnd + 1;
     }
-    if (blocks.back().empty()) blocks.pop_back();
-    if (blocks.empty()) return DecryptData(DropTransportCharacters(Data), Password);
-
-    std::u16string text;
-    for (auto& block : blocks) text += DecryptData(std::move(block), Password);
-    return text;
+    decodeBlock();
+    // No block at all: nothing but line breaks, tabs and NULs, too short.
+    if (!decodedAny) throw TextTooShortError(0);
+    Data.resize(decodedEnd);  // the capacity stays: a smaller copy would be a second text
+    return std::move(Data);
 }
 
 }  // namespace quendavir

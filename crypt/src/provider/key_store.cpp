@@ -25,6 +25,12 @@ constexpr int kNotARegularFile = -1;
 // errno, kNotARegularFile, or 0.
 thread_local int lastCreateError = 0;
 thread_local int lastOpenError = 0;
+// The folder at fault in each: the one that could not be made or opened, or
+// the store's own when the container itself failed.
+thread_local std::filesystem::path lastCreateFolder;
+thread_local std::filesystem::path lastOpenFolder;
+// The folder the last failing step of openStoreFolder was at.
+thread_local std::filesystem::path folderAtFault;
 
 // Closes a descriptor on every way out.
 class Descriptor {
@@ -55,12 +61,20 @@ bool isSafeName(std::string_view name) {
 bool makeDirectories(const std::filesystem::path& directory) {
     std::filesystem::path partial;
     for (const auto& part : directory) {
+        // A folder that cannot be made is its parent's fault.
+        folderAtFault = partial;
         partial /= part;
-        if (::mkdir(partial.c_str(), 0700) == 0) continue;
+        // 0700 whatever the umask: a folder the umask left unwritable would
+        // keep every later run from making the container.
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            if (::chmod(partial.c_str(), 0700) != 0) return false;
+            continue;
+        }
         if (errno != EEXIST) return false;
         struct stat info {};
         if (::stat(partial.c_str(), &info) != 0) return false;
         if (!S_ISDIR(info.st_mode)) {
+            folderAtFault = partial;
             errno = ENOTDIR;
             return false;
         }
@@ -81,11 +95,23 @@ Descriptor openStoreFolder(bool create) {
     }
     const std::filesystem::path base = directory->parent_path().parent_path();
     if (create && !makeDirectories(base)) return Descriptor();
+    folderAtFault = base;
     Descriptor folder(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::filesystem::path path = base;
     for (const char* level : kStoreFolders) {
         if (!folder.valid()) return folder;
-        if (create && ::mkdirat(folder.get(), level, 0700) != 0 && errno != EEXIST) return Descriptor();
+        // A level that cannot be made is its parent's fault; one that cannot
+        // be opened, its own.
+        folderAtFault = path;
+        path /= level;
+        bool made = false;
+        if (create) {
+            made = ::mkdirat(folder.get(), level, 0700) == 0;
+            if (!made && errno != EEXIST) return Descriptor();
+        }
+        folderAtFault = path;
         Descriptor next(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (made && next.valid() && ::fchmod(next.get(), 0700) != 0) return Descriptor();
         // With O_DIRECTORY a link reads as "Not a directory": say what it is.
         if (struct stat info {}; !next.valid() && errno == ENOTDIR &&
                                  ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -98,13 +124,17 @@ Descriptor openStoreFolder(bool create) {
 
 // The folder a container called `name` goes in; invalid, with `error` set,
 // when the name could leave the folder or the folder cannot be had.
-Descriptor folderForContainer(std::string_view name, bool create, int& error) {
+Descriptor folderForContainer(std::string_view name, bool create, int& error, std::filesystem::path& where) {
+    where = KeyStoreDirectory().value_or(std::filesystem::path());
     if (!isSafeName(name)) {
         error = EINVAL;
         return Descriptor();
     }
     Descriptor folder = openStoreFolder(create);
-    if (!folder.valid()) error = errno;
+    if (!folder.valid()) {
+        error = errno;
+        where = folderAtFault;
+    }
     return folder;
 }
 
@@ -128,7 +158,7 @@ std::optional<std::filesystem::path> KeyStoreDirectory() {
 }
 
 bool CreateContainer(std::string_view name) {
-    const Descriptor folder = folderForContainer(name, true, lastCreateError);
+    const Descriptor folder = folderForContainer(name, true, lastCreateError, lastCreateFolder);
     if (!folder.valid()) return false;
     const std::string file(name);
     const int fd = ::openat(folder.get(), file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -151,7 +181,7 @@ bool CreateContainer(std::string_view name) {
 }
 
 bool OpenContainer(std::string_view name) {
-    const Descriptor folder = folderForContainer(name, false, lastOpenError);
+    const Descriptor folder = folderForContainer(name, false, lastOpenError, lastOpenFolder);
     if (!folder.valid()) return false;
     // O_NONBLOCK: a named pipe in the container's place opens at once (and is
     // refused below) instead of waiting for a writer that never comes.
@@ -167,14 +197,41 @@ bool OpenContainer(std::string_view name) {
         return false;
     }
     lastOpenError = S_ISREG(info.st_mode) ? 0 : kNotARegularFile;
-    return lastOpenError == 0;
+    if (lastOpenError != 0) return false;
+    // A container that is empty or stops inside its marker was cut short
+    // while it was made (the file-size limit, a full disk, a kill): it is
+    // made again. Any other content is left as it is.
+    if (info.st_size < static_cast<off_t>(kContainerMarker.size())) {
+        std::string content(kContainerMarker.size(), '\0');
+        const ssize_t got = ::read(file.get(), content.data(), content.size());
+        if (got >= 0 && kContainerMarker.starts_with(std::string_view(content.data(), static_cast<std::size_t>(got)))) {
+            ::unlinkat(folder.get(), std::string(name).c_str(), 0);
+            return CreateContainer(name);
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Opening follows creating; a creation that failed for another reason than
+// an existing container tells the real one (opening then fails for want of
+// a container, or at the same folder).
+bool creationIsAtFault() {
+    return lastOpenError != 0 && lastCreateError != 0 && lastCreateError != EEXIST;
+}
+
+}  // namespace
+
+std::filesystem::path ContainerFailureFolder() {
+    const int error = creationIsAtFault() ? lastCreateError : lastOpenError;
+    // Out of descriptors or memory: no folder is at fault but the store's.
+    if (error == EMFILE || error == ENFILE || error == ENOMEM) return KeyStoreDirectory().value_or(std::filesystem::path());
+    return creationIsAtFault() ? lastCreateFolder : lastOpenFolder;
 }
 
 std::string ContainerFailureReason() {
-    // Opening follows creating, and fails for want of a container when the
-    // creation failed for the real reason.
-    const int error = lastOpenError == ENOENT && lastCreateError != 0 && lastCreateError != EEXIST ? lastCreateError
-                                                                                                    : lastOpenError;
+    const int error = creationIsAtFault() ? lastCreateError : lastOpenError;
     if (error == 0) return {};
     if (error == kNotARegularFile) return "the container's path holds something other than a regular file";
     return std::strerror(error);

@@ -27,5 +27,8 @@ bool OpenContainer(std::string_view name);
 // Why the last CreateContainer and OpenContainer on this thread failed, as
 // the system puts it ("Permission denied"); empty when the open succeeded.
 std::string ContainerFailureReason();
+// The folder at fault in that failure: one of the store's folders (or the
+// base above them) that could not be made or opened, else the store's own.
+std::filesystem::path ContainerFailureFolder();
 
 }  // namespace quendavir::provider

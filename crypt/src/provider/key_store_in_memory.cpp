@@ -31,6 +31,10 @@ bool OpenContainer(std::string_view name) {
     return containers.contains(name);
 }
 
+std::filesystem::path ContainerFailureFolder() {
+    return {};
+}
+
 std::string ContainerFailureReason() {
     return {};
 }

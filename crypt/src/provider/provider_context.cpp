@@ -12,9 +12,21 @@ namespace {
 
 constexpr const char* kContainerName = "Quendavir";
 
-// Written by ConnectCSP and DisconnectCSP only, which one conversion at a time
-// calls; atomic so that a search on another thread reads it safely.
+// The legacy session's context. Written by ConnectCSP and DisconnectCSP only;
+// atomic so that a search on another thread reads it safely.
 std::atomic<provider::HCRYPTPROV> hProv{0};
+
+// A new context on the container; 0 when none can be had.
+provider::HCRYPTPROV acquire() {
+    using namespace provider;
+    HCRYPTPROV handle = 0;
+    // Create first, open second, on every call: after the first run the
+    // container exists, so the first attempt fails and the second succeeds.
+    if (CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET) ||
+        CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, 0))
+        return handle;
+    return 0;
+}
 
 }  // namespace
 
@@ -24,11 +36,7 @@ provider::HCRYPTPROV detail::CurrentContext() noexcept {
 
 bool ConnectCSP() {
     using namespace provider;
-    HCRYPTPROV handle = 0;
-    // Create first, open second, on every call: after the first run the
-    // container exists, so the first attempt fails and the second succeeds.
-    if (CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET) ||
-        CryptAcquireContextA(&handle, kContainerName, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
+    if (const HCRYPTPROV handle = acquire()) {
         // A context left over from a missed DisconnectCSP is released, not leaked.
         if (HCRYPTPROV previous = hProv.exchange(handle)) CryptReleaseContext(previous, 0);
         return true;
@@ -53,6 +61,17 @@ std::string KeyStoreFailureReason() {
 
 bool IsConnected() noexcept {
     return detail::CurrentContext() != 0;
+}
+
+ProviderContext::ProviderContext() : handle_(acquire()) {
+    if (handle_ != 0) return;
+    ReportError(kConnectFailedMessage);
+    const std::filesystem::path atFault = provider::ContainerFailureFolder();
+    throw KeyStoreError(atFault.empty() ? KeyStoreFolder() : atFault.string(), KeyStoreFailureReason());
+}
+
+ProviderContext::~ProviderContext() {
+    provider::CryptReleaseContext(handle_, 0);
 }
 
 }  // namespace quendavir

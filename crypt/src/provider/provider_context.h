@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The crypto module's one provider context, held between ConnectCSP and DisconnectCSP.
+// Provider contexts: the legacy one held between ConnectCSP and
+// DisconnectCSP, and the handle inside each ProviderContext.
 #pragma once
+
+#include <quendavir/crypt.h>
 
 #include "provider.h"
 
 namespace quendavir::detail {
 
-// 0 when no context is held.
+// The context of ConnectCSP; 0 when none is held.
 provider::HCRYPTPROV CurrentContext() noexcept;
+
+struct ContextAccess {
+    static provider::HCRYPTPROV handle(const ProviderContext& context) noexcept { return context.handle_; }
+};
 
 }  // namespace quendavir::detail

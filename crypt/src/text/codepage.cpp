@@ -84,6 +84,8 @@ std::optional<int> CodePage::parseNumber(std::string_view text) noexcept {
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, number);
     if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
+    // Only as the help writes it: "01251" is not taken for 1251.
+    if (text != std::to_string(number)) return std::nullopt;
     const auto& numbers = supported();
     if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) return std::nullopt;
     return number;
@@ -130,21 +132,35 @@ std::optional<std::uint8_t> CodePage::toByte(char16_t character) const noexcept 
     return static_cast<std::uint8_t>(stored - 1);
 }
 
+namespace {
+
+// Throws for the character at text[i], which has no byte in the code page;
+// `position` counts the characters up to it, as the user counts them.
+[[noreturn]] void refuse(std::u16string_view text, std::size_t i, TextRole role, int number) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    // Every character before it has a byte, so none of them is half of a
+    // pair: units and characters count alike.
+    throw UnrepresentableCharacterError(role, c, i + 1, number);
+}
+
+}  // namespace
+
 std::string CodePage::encode(std::u16string_view text, TextRole role) const {
     std::string bytes(text.size(), '\0');
-    std::size_t position = 0;  // in characters, as the user counts them
     for (std::size_t i = 0; i < text.size(); ++i) {
-        ++position;
         const std::uint16_t stored = tables_->bytes[text[i]];
-        if (stored == 0) {
-            char32_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            throw UnrepresentableCharacterError(role, c, position, number_);
-        }
+        if (stored == 0) refuse(text, i, role, number_);
         bytes[i] = static_cast<char>(stored - 1);
     }
     return bytes;
+}
+
+void CodePage::check(std::u16string_view text, TextRole role) const {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (tables_->bytes[text[i]] == 0) refuse(text, i, role, number_);
+    }
 }
 
 std::u16string CodePage::decode(std::string_view bytes) const {

@@ -3,6 +3,7 @@
 #include <quendavir/crypt.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace quendavir {
 namespace {
@@ -60,6 +61,12 @@ TextTooShortError::TextTooShortError(std::size_t length)
 InvalidUtf8Error::InvalidUtf8Error(std::size_t offset)
     // Positions in messages count from 1, as the user counts.
     : Error("The input is not valid UTF-8 (at byte " + std::to_string(offset + 1) + ")."), offset_(offset) {}
+
+KeyStoreError::KeyStoreError(std::string folder, std::string reason)
+    : Error("Cannot open the key container \"Quendavir\" in " + folder + ": " + reason +
+            "; check that this folder can be created and written."),
+      folder_(std::move(folder)),
+      reason_(std::move(reason)) {}
 
 UnknownCodePageError::UnknownCodePageError(int number)
     : Error("Code page " + std::to_string(number) + " is not supported; use one of " + CodePage::supportedText() + "."),

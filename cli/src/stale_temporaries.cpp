@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "stale_temporaries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+
+namespace quendavir::cli {
+
+bool IsTemporaryName(std::string_view name, std::string_view stem) noexcept {
+    constexpr std::size_t kSuffix = 6;
+    if (name.size() != 1 + stem.size() + 1 + kSuffix) return false;
+    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.') return false;
+    for (char c : name.substr(name.size() - kSuffix)) {
+        const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alphanumeric) return false;
+    }
+    return true;
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view stem) noexcept {
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const auto staleBefore = std::time(nullptr) - std::chrono::seconds(kStaleAfter).count();
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name, stem)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const bool ours = S_ISREG(info.st_mode) && info.st_nlink == 1 && info.st_uid == ::geteuid() &&
+                          (info.st_mode & 07777) == 0600 && info.st_mtime < staleBefore;
+        if (ours && ::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);  // closes dirFd too
+    return removed;
+}
+
+}  // namespace quendavir::cli

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Temporary files an earlier run left beside its output when it was killed.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quendavir::cli {
+
+// How old a temporary file must be before it counts as left behind: a live
+// run names its temporary file only for a few system calls (or, on a file
+// system without unnamed files, rewrites it as it goes).
+inline constexpr std::chrono::minutes kStaleAfter{10};
+
+// Removes from `folder` the files that are provably temporary files of this
+// tool for the output named `stem`: named ".STEM.XXXXXX" (six letters or
+// digits), a regular file with one link, owned by this user, mode 0600 and
+// unchanged for kStaleAfter. Anything else, and every error, is left alone.
+// Returns how many it removed.
+int RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view stem) noexcept;
+
+// True for a name the tool gives the temporary file of output `stem`.
+bool IsTemporaryName(std::string_view name, std::string_view stem) noexcept;
+
+}  // namespace quendavir::cli
