@@ -27,12 +27,17 @@ struct QtOption {
     bool takesValue;
 };
 constexpr QtOption kQtOptions[] = {
-    {"platform", true},    {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"geometry", true},     {"qwindowicon", true},   {"icon", true},
-    {"qwindowtitle", true}, {"title", true},           {"session", true},       {"name", true},
-    {"display", true},     {"style", true},            {"stylesheet", true},    {"qmljsdebugger", true},
-    {"reverse", false},    {"widgetcount", false},     {"testability", false},  {"nograb", false},
-    {"dograb", false},     {"sync", false},
+    {"platform", true},        {"platformpluginpath", true},
+    {"platformtheme", true},   {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},
+    {"qwindowicon", true},     {"icon", true},
+    {"qwindowtitle", true},    {"title", true},
+    {"session", true},         {"name", true},
+    {"display", true},         {"style", true},
+    {"stylesheet", true},      {"qmljsdebugger", true},
+    {"reverse", false},        {"widgetcount", false},
+    {"testability", false},    {"nograb", false},
+    {"dograb", false},         {"sync", false},
 };
 
 }  // namespace
@@ -65,7 +70,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--start-and-quit") {
             line.startAndQuit = true;
         } else if (arg == kCodePageOption) {
-            if (i + 1 == args.size()) throw UsageError("--codepage needs a number: one of " + CodePage::supportedText());
+            if (i + 1 == args.size())
+                throw UsageError("--codepage needs a number: one of " + CodePage::supportedText());
             line.codePage = parseCodePage(args[++i]);
         } else if (arg.starts_with(std::string(kCodePageOption) + "=")) {
             line.codePage = parseCodePage(arg.substr(kCodePageOption.size() + 1));

@@ -32,8 +32,7 @@ int writeToStandardOutput(const char* program, const std::string& text) {
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     if (written) return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program,
-                 std::strerror(errno != 0 ? errno : EIO));
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno != 0 ? errno : EIO));
     return kOutputExit;
 }
 

@@ -21,9 +21,9 @@
 #include <quendavir/crypt.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -320,13 +320,17 @@ void registerAll() {
         // The kernels the process chose (QUENDAVIR_SEARCH_KERNELS forces them).
         for (unsigned threads : {1u, allThreads()}) {
             benchmark::RegisterBenchmark("Engine/chosen", Engine, detail::ChosenSearchKernels().kernels)
-                ->Args({n, static_cast<std::int64_t>(threads)})->UseRealTime()->Unit(benchmark::kMillisecond);
+                ->Args({n, static_cast<std::int64_t>(threads)})
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
         }
     }
     // Every pair of kernels on 1,000 characters, one thread.
     for (detail::SearchKernels kernels : detail::AllSearchKernels())
         benchmark::RegisterBenchmark(("Engine/" + detail::Name(kernels)).c_str(), Engine, kernels)
-            ->Args({1000, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+            ->Args({1000, 1})
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
 }
 
 // Core clock from a chain of dependent additions, one per cycle, over this
@@ -408,7 +412,8 @@ void printSummary(const std::map<std::string, Rates>& rates, double gigahertz) {
         const double ref = get("Reference", length, "1").cpu;
         const double one = get("Engine/chosen", length, "1").cpu;
         std::printf("%6zu %12.0f %12.0f %12.0f %12.0f %12.0f %12.0f\n", length, ref, get("NettleLoop", length, "1").cpu,
-                    one, get("Engine/chosen", length, all).cpu, ratio(gigahertz * 1e9, ref), ratio(gigahertz * 1e9, one));
+                    one, get("Engine/chosen", length, all).cpu, ratio(gigahertz * 1e9, ref),
+                    ratio(gigahertz * 1e9, one));
     }
 }
 

@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
     const SearchKernels portable = *ParseSearchKernels("portable+portable");
     constexpr std::uint32_t kRange = 8192;  // as the page hands out
     // Warm-up, not timed, as on the WebAssembly side.
-    for (std::uint32_t from = 0; from < 400'000; from += kRange) SearchCounterRange(password, text, from, from + kRange, portable);
+    for (std::uint32_t from = 0; from < 400'000; from += kRange)
+        SearchCounterRange(password, text, from, from + kRange, portable);
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t tried = 0;
     std::uint32_t from = 1'000'000;

@@ -9,9 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <new>
 #include <system_error>
-#include <iostream>
 
 #include <quendavir/crypt.h>
 #include "caller_descriptors.h"
@@ -79,7 +79,8 @@ int runTool(int argc, char** argv) {
     io.stop = cancel.token();
     if (inOpen && io.inIsTerminal)
         io.readTerminalText = [stop = cancel.token()](const std::string& prompt) {
-            return ReadTextFromTerminal(STDIN_FILENO, [&prompt] { std::cerr << prompt << std::flush; }, stop);
+            return ReadTextFromTerminal(
+                STDIN_FILENO, [&prompt] { std::cerr << prompt << std::flush; }, stop);
         };
     io.callerDescriptor = [&callerDescriptors](int fd) { return callerDescriptors.contains(fd); };
 

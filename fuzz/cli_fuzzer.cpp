@@ -87,8 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     // The same text and password, encoded and decoded through pipes.
     const Result encoded = runTool({"encode", "--password-env", "PW", "--codepage", "1252"}, stdinText, password);
     if (encoded.status == 0) {
-        const Result decoded =
-            runTool({"decode", "--password-env", "PW", "--codepage", "1252"}, encoded.out, password);
+        const Result decoded = runTool({"decode", "--password-env", "PW", "--codepage", "1252"}, encoded.out, password);
         fuzz::Check(decoded.status == 0, "an encoded text does not decode");
         // A byte order mark at the start is dropped before encoding.
         const std::string_view bom = "\xEF\xBB\xBF";

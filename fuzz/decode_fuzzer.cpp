@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         try {
             const std::u16string encoded = EncryptData(text, password);
             for (char16_t c : encoded)
-                fuzz::Check(c != u'\r' && c != u'\n' && c != u'\t' && c != u'\0', "encoded text holds a forbidden character");
+                fuzz::Check(c != u'\r' && c != u'\n' && c != u'\t' && c != u'\0',
+                            "encoded text holds a forbidden character");
             fuzz::Check(DecryptData(encoded, password) == text, "encoded text does not decode back");
         } catch (const UnrepresentableCharacterError&) {
         }

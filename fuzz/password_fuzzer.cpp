@@ -64,7 +64,8 @@ struct FilledPipe {
     std::string rest() const {
         std::string left;
         char buffer[4096];
-        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;) left.append(buffer, static_cast<std::size_t>(got));
+        for (ssize_t got; (got = ::read(readEnd, buffer, sizeof buffer)) > 0;)
+            left.append(buffer, static_cast<std::size_t>(got));
         return left;
     }
 };
@@ -99,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         if (name == "PW") return content;
         return std::nullopt;
     };
-    std::string typed[2] = {firstLine(content), firstLine(content.substr(std::min(content.size(), content.find('\n') + 1)))};
+    std::string typed[2] = {firstLine(content),
+                            firstLine(content.substr(std::min(content.size(), content.find('\n') + 1)))};
     int asked = 0;
     io.askPassword = [&](const std::string&) { return asked < 2 ? typed[asked++] : std::string(); };
 
@@ -122,9 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             // The tool's own descriptors are not the caller's: here, the pipe.
             io.callerDescriptor = [&](int fd) { return !(foreignDescriptor && fd == pipe->readEnd); };
             break;
-        case Source::Terminal:
-            options.password = PasswordFromTerminal{};
-            break;
+        case Source::Terminal: options.password = PasswordFromTerminal{}; break;
     }
     const bool typedTwiceDiffers =
         source == Source::Terminal && options.command == Command::Encode && typed[0] != typed[1];
@@ -144,9 +144,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         }
     } catch (const Failure& failure) {
         const auto status = failure.status();
-        fuzz::Check(status == ExitStatus::CannotConvert || status == ExitStatus::InputOutput ||
-                        status == ExitStatus::Usage,
-                    "a refusal with an undocumented status");
+        fuzz::Check(
+            status == ExitStatus::CannotConvert || status == ExitStatus::InputOutput || status == ExitStatus::Usage,
+            "a refusal with an undocumented status");
         fuzz::Check(std::string_view(failure.what()).size() > 0, "a refusal without a message");
         const bool acceptable = isValidUtf8(expected) && CountCharacters(ToUtf16(expected)) <= kMaxPasswordCharacters &&
                                 expected.size() <= kMaxLineBytes &&

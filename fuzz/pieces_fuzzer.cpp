@@ -60,9 +60,10 @@ void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::si
     std::stop_source stop;
     if (cancelAtReport == 0) stop.request_stop();
     std::size_t reports = 0;
-    PiecesControl control{.progress = [&](const PiecesProgress&) {
-                              if (++reports == cancelAtReport) stop.request_stop();
-                          },
+    PiecesControl control{.progress =
+                              [&](const PiecesProgress&) {
+                                  if (++reports == cancelAtReport) stop.request_stop();
+                              },
                           .stop = stop.get_token(),
                           .threads = 1,
                           .maxPartLength = bound};

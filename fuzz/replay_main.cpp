@@ -2,6 +2,7 @@
 // Runs a fuzz target once over each input of the files and folders named,
 // without libFuzzer: the seeds and the kept corpus become a regression test of
 // the ordinary build and of its sanitizer builds.
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);

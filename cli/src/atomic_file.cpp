@@ -113,8 +113,7 @@ void AtomicFile::fail(int error) const {
 }
 
 void AtomicFile::makeNamedTemporary() {
-    std::string pattern =
-        (folder_ / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
+    std::string pattern = (folder_ / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) fail(errno);
     temporary_ = pattern;

@@ -59,7 +59,7 @@ int openForReading(const std::string& path, const std::string& what) {
 std::string ReadFile(const std::string& path, const std::stop_token& stop) {
     const FileDescriptor file(openForReading(path, path));
     std::string data;
-    if (struct stat info {}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (struct stat info{}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
         data.reserve(static_cast<std::size_t>(info.st_size));
     }

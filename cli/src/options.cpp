@@ -28,8 +28,7 @@ int parseInteger(const std::string& option, const std::string& value) {
 
 int parseCodePage(const std::string& value) {
     const std::optional<int> number = CodePage::parseNumber(value);
-    if (!number)
-        usageError("code page '" + value + "' is not supported; use one of " + CodePage::supportedText());
+    if (!number) usageError("code page '" + value + "' is not supported; use one of " + CodePage::supportedText());
     return *number;
 }
 

@@ -35,7 +35,7 @@ struct Options {
     // -o -: standard output even when it is a terminal, control characters and all.
     bool forceStandardOutput = false;
     bool crlf = false;
-    bool pieces = false;  // --pieces: split a long text into pieces
+    bool pieces = false;          // --pieces: split a long text into pieces
     std::optional<int> codePage;  // --codepage; the locale's when absent
     PasswordSource password;
     // Encoding under an empty password is refused unless asked for: anyone

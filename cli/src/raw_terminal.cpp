@@ -61,7 +61,8 @@ extern "C" void onStop(int) {
     const int savedErrno = errno;
     const int fd = gFd;
     if (fd >= 0) restore(fd);
-    struct sigaction ours {}, dflt {};
+    struct sigaction ours {
+    }, dflt{};
     dflt.sa_handler = SIG_DFL;
     sigemptyset(&dflt.sa_mask);
     ::sigaction(SIGTSTP, &dflt, &ours);
@@ -97,8 +98,7 @@ RawTerminal::RawTerminal(int fd) {
     // The handlers are in place before the terminal changes, so no signal
     // finds it raw without a way back.
     std::size_t slot = 0;
-    for (int signal : kEndingSignals)
-        install(signal, onEndingSignal, SA_RESETHAND | SA_NODEFER, &saved_[slot++]);
+    for (int signal : kEndingSignals) install(signal, onEndingSignal, SA_RESETHAND | SA_NODEFER, &saved_[slot++]);
     install(SIGTSTP, onStop, SA_RESTART, &saved_[slot]);
     gFd = fd;
     if (::tcsetattr(fd, TCSANOW, &gRaw) != 0) {

@@ -122,12 +122,12 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
     }
     throw Failure(ExitStatus::CannotConvert,
                   "a text of " + FormatCount(static_cast<double>(length)) +
-                      " characters fits one encoded text with a chance of " +
-                      FormatChance(odds.log10Chance()) +
+                      " characters fits one encoded text with a chance of " + FormatChance(odds.log10Chance()) +
                       " (one encoded text holds about 1,100 characters): the search would run through all " +
-                      FormatCount(kSearchLimit) + " counters and fail. Encode it with --pieces: it is split into "
-                      "pieces of at most " + std::to_string(kMaxPartLength) +
-                      " characters, each an encoded text that decodes alone");
+                      FormatCount(kSearchLimit) +
+                      " counters and fail. Encode it with --pieces: it is split into "
+                      "pieces of at most " +
+                      std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");
 }
 
 // `input` is left empty after decoding.
@@ -182,8 +182,8 @@ int encodeOrDecode(const Options& options, Io& io) {
     // Whatever can fail without the password fails before the user types it:
     // the input is read and checked, then the output is made (unnamed until
     // it is committed), so that an unwritable folder or OUT fails at once.
-    std::u16string input = withoutByteOrderMark(decodeUtf8(
-        readText(options, io), options.input ? "the input " + *options.input : std::string("the input")));
+    std::u16string input = withoutByteOrderMark(
+        decodeUtf8(readText(options, io), options.input ? "the input " + *options.input : std::string("the input")));
     checkStop(io);
     refuseHopelessText(options, input);
     std::optional<AtomicFile> file;

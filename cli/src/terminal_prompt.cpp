@@ -93,8 +93,8 @@ std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& s
             if (got == 0 || byte == '\n') break;
             if (line.size() == kMaxLineBytes) {
                 WipeSecret(line);
-                throw Failure(ExitStatus::CannotConvert, "the typed password is longer than " +
-                                                             std::to_string(kMaxLineBytes) + " bytes");
+                throw Failure(ExitStatus::CannotConvert,
+                              "the typed password is longer than " + std::to_string(kMaxLineBytes) + " bytes");
             }
             line += byte;
         }

@@ -5,8 +5,8 @@
 
 #include <quendavir/crypt.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -64,9 +64,9 @@ public:
         lastWasCr_ = byte == '\r';
         if (byte == '\r') byte = '\n';
         if (text_.size() == kMaxInputBytes)
-            throw Failure(ExitStatus::CannotConvert,
-                          "the text is larger than " + std::to_string(kMaxInputBytes / 1024 / 1024) +
-                              " MiB, the most the tool takes");
+            throw Failure(ExitStatus::CannotConvert, "the text is larger than " +
+                                                         std::to_string(kMaxInputBytes / 1024 / 1024) +
+                                                         " MiB, the most the tool takes");
         text_ += byte;
         echoByte(static_cast<unsigned char>(byte));
     }
@@ -153,7 +153,8 @@ std::string ReadTextFromTerminal(int fd, const std::function<void()>& announce, 
         }
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) throw SearchCancelled();
-        if (got < 0) throw Failure(ExitStatus::InputOutput, std::string("cannot read the terminal: ") + std::strerror(errno));
+        if (got < 0)
+            throw Failure(ExitStatus::InputOutput, std::string("cannot read the terminal: ") + std::strerror(errno));
         if (got == 0) return text.take();  // the terminal went away
         std::string bytes = carried + std::string(buffer, static_cast<std::size_t>(got));
         carried.clear();
@@ -182,22 +183,17 @@ std::string ReadTextFromTerminal(int fd, const std::function<void()>& announce, 
                 continue;
             }
             switch (byte) {
-            case kCtrlC:
-                throw SearchCancelled();
-            case kCtrlD:
-                return text.take();
-            case '\r':
-            case '\n':
-                text.data(byte);
-                break;
-            case kBackspace:
-            case kDelete:
-                text.erase();
-                break;
-            default:
-                if (byte == kEscape)  // a key's sequence (an arrow, a function key), ignored whole
-                    rest.remove_prefix(keySequenceLength(std::string_view(rest.data() - 1, rest.size() + 1)) - 1);
-                else if (!isControl(static_cast<unsigned char>(byte))) text.data(byte);
+                case kCtrlC: throw SearchCancelled();
+                case kCtrlD: return text.take();
+                case '\r':
+                case '\n': text.data(byte); break;
+                case kBackspace:
+                case kDelete: text.erase(); break;
+                default:
+                    if (byte == kEscape)  // a key's sequence (an arrow, a function key), ignored whole
+                        rest.remove_prefix(keySequenceLength(std::string_view(rest.data() - 1, rest.size() + 1)) - 1);
+                    else if (!isControl(static_cast<unsigned char>(byte)))
+                        text.data(byte);
             }
         }
         text.flushEcho();

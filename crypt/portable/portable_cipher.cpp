@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "shared/rc4_key.h"
 #include "search/md5_lanes.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir::detail {
 

@@ -63,8 +63,8 @@ TEST_F(BinaryTest, PasswordFdTheCallerDidNotOpenIsABadDescriptor) {
     for (const int fd : {3, 4}) {
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags != -1 && !(flags & FD_CLOEXEC)) continue;  // this test process would hand it down
-        const Outcome outcome =
-            Child({"encode", "--password-fd", std::to_string(fd), Path("in.txt").string()}).finish("", std::chrono::seconds(10));
+        const Outcome outcome = Child({"encode", "--password-fd", std::to_string(fd), Path("in.txt").string()})
+                                    .finish("", std::chrono::seconds(10));
         EXPECT_EQ(outcome.status, 3) << fd << ": " << outcome.err;
         EXPECT_EQ(outcome.err, "quendavir-cli: cannot read the password from file descriptor " + std::to_string(fd) +
                                    ": Bad file descriptor\n");

@@ -63,7 +63,8 @@ TEST_F(CliTest, CodePageFollowsTheLocaleUnlessOverridden) {
     const std::string data = cyrillic.at("data");
     {
         quendavir::testing::ScopedEnv russian("LC_ALL", "ru_RU.UTF-8");
-        EXPECT_EQ(Convert("encode", cyrillic.at("password"), data).out, cyrillic.at("encoded").get<std::string>() + "\n");
+        EXPECT_EQ(Convert("encode", cyrillic.at("password"), data).out,
+                  cyrillic.at("encoded").get<std::string>() + "\n");
         // The option wins over the locale: 1252 has no Cyrillic letters.
         EXPECT_EQ(Convert("encode", cyrillic.at("password"), data, {"--codepage", "1252"}).status, 1);
     }
@@ -119,12 +120,21 @@ TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
         {"encode", {}, "ok\xFF", "not valid UTF-8 (at byte 3)"},
         {"decode", {}, "ENCR\nYPT", "too short to be an encoded text: it has 7 characters"},
         // The code pages that could hold the text, and the option that picks one.
-        {"decode", {}, "ENCRYPT:\xD0\x9B\xD0\xB4", "in code page 1252; code page 1251 can hold the whole text: "
-                                                  "choose it with --codepage 1251"},
-        {"encode", {}, "\xC3\xA9t\xC3\xA9 \xC4\x8D", "code pages 1250 and 1257 can hold the whole text: choose one "
-                                                      "with --codepage N"},
-        {"encode", {}, "\xD0\x9B\xCE\xA9", "no one code page can hold the whole text; this character is in code page "
-                                            "1251 (--codepage N)"},
+        {"decode",
+         {},
+         "ENCRYPT:\xD0\x9B\xD0\xB4",
+         "in code page 1252; code page 1251 can hold the whole text: "
+         "choose it with --codepage 1251"},
+        {"encode",
+         {},
+         "\xC3\xA9t\xC3\xA9 \xC4\x8D",
+         "code pages 1250 and 1257 can hold the whole text: choose one "
+         "with --codepage N"},
+        {"encode",
+         {},
+         "\xD0\x9B\xCE\xA9",
+         "no one code page can hold the whole text; this character is in code page "
+         "1251 (--codepage N)"},
         {"encode", {}, "a\xF0\x9F\x98\x80", "; no code page can hold this character"},
     };
     for (const auto& c : cases) {

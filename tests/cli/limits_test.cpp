@@ -83,7 +83,9 @@ protected:
     std::vector<std::string> convert(const std::string& command, const std::string& input) const {
         return {command, (dir.path() / input).string(), "-o", out().string(), "--password-env", "QUENDAVIR_LIMIT_PW"};
     }
-    std::filesystem::path out() const { return dir.path() / "out"; }
+    std::filesystem::path out() const {
+        return dir.path() / "out";
+    }
 
     TempKeyStore store;
     TempDir dir;
@@ -102,16 +104,21 @@ TEST_F(LimitsTest, EachLimitGivesAResultOrANamedCause) {
     };
     const Case cases[] = {
         // The first run, in a new key store, cannot write the key container.
-        {"ulimit -f 0", RLIMIT_FSIZE, 0, "encode", "letter", 3, "key container \"Quendavir\" in " + KeyStoreFolder() + ": File too large"},
+        {"ulimit -f 0", RLIMIT_FSIZE, 0, "encode", "letter", 3,
+         "key container \"Quendavir\" in " + KeyStoreFolder() + ": File too large"},
         // Fewer than 4 descriptors and the system cannot even load the tool.
         // One beyond the standard three: no room for the signal watcher's pipe.
         {"ulimit -n 4", RLIMIT_NOFILE, 4, "encode", "letter", 3, "signal watcher waits on: Too many open files"},
-        {"ulimit -n 5", RLIMIT_NOFILE, 5, "encode", "letter", 3, "cannot read " + (dir.path() / "letter").string() + ": Too many open files"},
-        {"ulimit -n 6", RLIMIT_NOFILE, 6, "encode", "letter", 3, "key container \"Quendavir\" in " + KeyStoreFolder() + ": Too many open files"},
+        {"ulimit -n 5", RLIMIT_NOFILE, 5, "encode", "letter", 3,
+         "cannot read " + (dir.path() / "letter").string() + ": Too many open files"},
+        {"ulimit -n 6", RLIMIT_NOFILE, 6, "encode", "letter", 3,
+         "key container \"Quendavir\" in " + KeyStoreFolder() + ": Too many open files"},
         {"ulimit -n 8", RLIMIT_NOFILE, 8, "encode", "letter", 0, ""},
         // A later run, with the container made, cannot write OUT.
-        {"ulimit -f 0, later", RLIMIT_FSIZE, 0, "encode", "letter", 3, "cannot write " + out().string() + ": File too large"},
-        {"ulimit -f 1", RLIMIT_FSIZE, 1 * KiB, "decode", "long.enc", 3, "cannot write " + out().string() + ": File too large"},
+        {"ulimit -f 0, later", RLIMIT_FSIZE, 0, "encode", "letter", 3,
+         "cannot write " + out().string() + ": File too large"},
+        {"ulimit -f 1", RLIMIT_FSIZE, 1 * KiB, "decode", "long.enc", 3,
+         "cannot write " + out().string() + ": File too large"},
         {"ulimit -s 64", RLIMIT_STACK, 64 * KiB, "encode", "letter", 0, ""},
         {"ulimit -s 128", RLIMIT_STACK, 128 * KiB, "encode", "letter", 0, ""},
     };
@@ -160,14 +167,15 @@ TEST_F(LimitsTest, TooLittleMemoryOrTooFewProcessesIsNamedNeverAnAbort) {
     for (rlim_t mib : {8, 10, 12, 16, 24, 32, 64}) cases.push_back({RLIMIT_AS, mib * MiB});
     for (rlim_t processes : {1, 2, 3}) cases.push_back({RLIMIT_NPROC, processes});
     for (const auto& [resource, value] : cases) {
-        SCOPED_TRACE((resource == RLIMIT_AS ? "ulimit -v " + std::to_string(value / 1024) : "ulimit -u " + std::to_string(value)));
+        SCOPED_TRACE((resource == RLIMIT_AS ? "ulimit -v " + std::to_string(value / 1024)
+                                            : "ulimit -u " + std::to_string(value)));
         const Ended ended = runLimited(resource, value, convert("encode", "letter"));
         if (ended.status == 127 && ended.err.find("error while loading shared libraries") != std::string::npos)
             continue;  // too little even to load the libraries: the system's message
         EXPECT_TRUE(ended.status == 0 || ended.status == 3) << ended.status << " " << ended.err;
         if (ended.status == 3) {
-            const bool named = ended.err.find("thread") != std::string::npos ||
-                               ended.err.find("memory") != std::string::npos;
+            const bool named =
+                ended.err.find("thread") != std::string::npos || ended.err.find("memory") != std::string::npos;
             EXPECT_TRUE(named) << ended.err;
         }
     }

@@ -2,16 +2,16 @@
 // The command line: every form an option's value may take, and the usage
 // error each mistake gets (the first mistake on the line wins) as the user
 // sees it.
-#include "cli_harness.h"
 #include "options.h"
+#include "cli_harness.h"
 
 namespace quendavir::cli::testing {
 namespace {
 
 TEST(ParseArguments, ValueForms) {
     const std::vector<std::string> outputForms[] = {
-        {"encode", "-o", "out"},       {"encode", "-oout"},         {"encode", "--output", "out"},
-        {"encode", "--output=out"},    {"-o", "out", "encode"},
+        {"encode", "-o", "out"},    {"encode", "-oout"},     {"encode", "--output", "out"},
+        {"encode", "--output=out"}, {"-o", "out", "encode"},
     };
     for (const auto& args : outputForms) EXPECT_EQ(ParseArguments(args).output, "out") << args[1];
     EXPECT_EQ(ParseArguments({"encode", "-o", "-h"}).output, "-h") << "a value may start with a dash";

@@ -24,10 +24,10 @@ struct OpenDescriptor {
 
 TEST(OutputDescriptor, NamesItRecognises) {
     const std::pair<const char*, std::optional<int>> cases[] = {
-        {"/dev/stdout", 1},        {"/dev/stderr", 2},          {"/dev/fd/0", 0},         {"/dev/fd/17", 17},
-        {"/proc/self/fd/3", 3},    {"/dev/fd/", std::nullopt},  {"/dev/fd/3x", std::nullopt},
-        {"/dev/fd/-1", std::nullopt}, {"/dev/fd/99999999999", std::nullopt}, {"/dev/tty", std::nullopt},
-        {"out", std::nullopt},     {"/proc/1/fd/3", std::nullopt},
+        {"/dev/stdout", 1},           {"/dev/stderr", 2},           {"/dev/fd/0", 0},
+        {"/dev/fd/17", 17},           {"/proc/self/fd/3", 3},       {"/dev/fd/", std::nullopt},
+        {"/dev/fd/3x", std::nullopt}, {"/dev/fd/-1", std::nullopt}, {"/dev/fd/99999999999", std::nullopt},
+        {"/dev/tty", std::nullopt},   {"out", std::nullopt},        {"/proc/1/fd/3", std::nullopt},
     };
     for (const auto& [path, descriptor] : cases) EXPECT_EQ(DescriptorNamedBy(path), descriptor) << path;
 }
@@ -67,8 +67,7 @@ TEST_F(CliTest, DescriptorNamesWriteThroughTheOpenDescriptor) {
     for (const std::string& name : {std::string("/dev/fd/987"), "/dev/fd/" + std::to_string(readOnly.fd)}) {
         const Outcome outcome = Convert("decode", "pw", encoded, {"-o", name});
         EXPECT_EQ(outcome.status, 3) << name;
-        EXPECT_NE(outcome.err.find("cannot write " + name + ": Bad file descriptor"), std::string::npos)
-            << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot write " + name + ": Bad file descriptor"), std::string::npos) << outcome.err;
     }
 }
 
@@ -88,8 +87,7 @@ TEST_F(CliTest, TerminalNamedByPathOrDescriptorGetsNoControlCharacters) {
         SCOPED_TRACE(name);
         const Outcome outcome = Convert("decode", "pw", withControls, {"-o", name});
         EXPECT_EQ(outcome.status, 3);
-        EXPECT_NE(outcome.err.find("control characters that a terminal would garble"), std::string::npos)
-            << outcome.err;
+        EXPECT_NE(outcome.err.find("control characters that a terminal would garble"), std::string::npos) << outcome.err;
     }
     // A plain text goes to the terminal.
     const std::string plain = Convert("encode", "pw", "plain").out;

@@ -55,11 +55,11 @@ TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
             ::utimensat(AT_FDCWD, Path(name).c_str(), times, 0);
         }
     };
-    make(".out.ABC123", 0600, true);   // stale: removed
-    make(".out.DEF456", 0600, false);  // a run may be naming it now
-    make(".out.GHI789", 0644, true);   // not the mode the tool gives it
-    make(".out.JKL01", 0600, true);    // not the pattern
-    make(".other.MNO123", 0600, true); // another output's
+    make(".out.ABC123", 0600, true);    // stale: removed
+    make(".out.DEF456", 0600, false);   // a run may be naming it now
+    make(".out.GHI789", 0644, true);    // not the mode the tool gives it
+    make(".out.JKL01", 0600, true);     // not the pattern
+    make(".other.MNO123", 0600, true);  // another output's
     make("hard", 0600, true);
     std::filesystem::create_hard_link(Path("hard"), Path(".out.PQR123"));  // two links
     std::filesystem::create_symlink(Path("hard"), Path(".out.STU123"));
@@ -113,9 +113,9 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     const std::string encoded = Convert("encode", "pw", "line one\r\n\tline two").out;
     outIsTerminal = true;
     EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\r\n\tline two");
-    EXPECT_EQ(Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string(), "--allow-empty-password"})
-                  .status,
-              0);
+    EXPECT_EQ(
+        Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string(), "--allow-empty-password"}).status,
+        0);
 }
 
 TEST_F(CliTest, StopRequestCancelsTheSearchAndLeavesNoFile) {
@@ -172,8 +172,8 @@ TEST_F(CliTest, OutputThroughLinksNeverReplacesALink) {
     std::filesystem::create_symlink("loop-a", Path("loop-b"));
     const Outcome loop = Convert("encode", "long enough", "text", {"-o", Path("loop-a").string()});
     EXPECT_EQ(loop.status, 3);
-    EXPECT_EQ(loop.err, "quendavir-cli: cannot write " + Path("loop-a").string() +
-                            ": Too many levels of symbolic links\n");
+    EXPECT_EQ(loop.err,
+              "quendavir-cli: cannot write " + Path("loop-a").string() + ": Too many levels of symbolic links\n");
     EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-a")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-b")));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"chain", "dangling", "loop-a", "loop-b", "made-by-the-run"}));
@@ -206,9 +206,9 @@ TEST_F(CliTest, ReplacedOutputKeepsItsOwnerWhenRootReplacesIt) {
 TEST_F(CliTest, HelpAndVersion) {
     const Outcome help = Run({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* part : {"encode [FILE] [-o OUT]", "--password-file", "--password-env", "--password-fd", "--crlf",
-                             "--codepage", "Japanese, Chinese", "130", "byte order mark", "shorter than 8",
-                             "40 bits", "README"})
+    for (const char* part :
+         {"encode [FILE] [-o OUT]", "--password-file", "--password-env", "--password-fd", "--crlf", "--codepage",
+          "Japanese, Chinese", "130", "byte order mark", "shorter than 8", "40 bits", "README"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(Run({"decode", "-h"}).out, help.out);
 
@@ -239,7 +239,11 @@ TEST_F(CliTest, RefusesBeforeAskingThePassword) {
         {"encoding to a terminal", {"encode"}, "text", true, 3, "-o OUT, or into a pipe"},
         {"an input that cannot be read", {"encode", Path("missing").string()}, "", false, 3, "cannot read"},
         {"an OUT that cannot be made", {"decode", "-o", folderless}, "ENCRYPT:abc", false, 3, "no-such-folder"},
-        {"a text too long without --pieces", {"encode", "-o", Path("out").string()}, std::string(2000, 'x'), false, 1,
+        {"a text too long without --pieces",
+         {"encode", "-o", Path("out").string()},
+         std::string(2000, 'x'),
+         false,
+         1,
          "--pieces"},
         {"input that is not UTF-8", {"encode", "-o", Path("out").string()}, "\xff", false, 1, "UTF-8"},
     };

@@ -144,8 +144,7 @@ TEST_F(CliTest, ShortPasswordWarnsWhenEncoding) {
         const Outcome outcome = Convert(c.command, c.password, "ENCRYPT:text", extra);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_NE(outcome.out, "");
-        EXPECT_EQ(outcome.err.find("quendavir-cli: warning: a password of fewer than 8 characters") !=
-                      std::string::npos,
+        EXPECT_EQ(outcome.err.find("quendavir-cli: warning: a password of fewer than 8 characters") != std::string::npos,
                   c.warned)
             << outcome.err;
     }
@@ -165,12 +164,24 @@ TEST_F(CliTest, PasswordsThatCannotBeHad) {
         {"typed twice differently", {"encode"}, {"one", "two"}, true, 1, "the two passwords differ"},
         {"no terminal", {"encode"}, {}, false, 3, "use --password-file, --password-env or --password-fd"},
         {"unset variable", {"encode", "--password-env", "NOT_SET_ANYWHERE"}, {}, true, 2, "NOT_SET_ANYWHERE is not set"},
-        {"missing file", {"encode", "--password-file", Path("none").string()}, {}, true, 3,
+        {"missing file",
+         {"encode", "--password-file", Path("none").string()},
+         {},
+         true,
+         3,
          "cannot read the password file " + Path("none").string() + ": No such file"},
-        {"invalid UTF-8", {"encode", "--password-file", Path("bad-utf8").string()}, {}, true, 1,
+        {"invalid UTF-8",
+         {"encode", "--password-file", Path("bad-utf8").string()},
+         {},
+         true,
+         1,
          "not valid UTF-8 (at byte 5)"},
         {"closed descriptor", {"encode", "--password-fd", "987"}, {}, true, 3, "file descriptor 987"},
-        {"first line over 1024 bytes", {"encode", "--password-file", Path("long").string()}, {}, true, 1,
+        {"first line over 1024 bytes",
+         {"encode", "--password-file", Path("long").string()},
+         {},
+         true,
+         1,
          "longer than 1024 bytes"},
         {"two sources", {"encode", "--password-fd", "5", "--password-env", "X"}, {}, true, 2, "only one password"},
         {"fd 0 with stdin text", {"encode", "--password-fd", "0"}, {}, true, 2, "give the text as a FILE"},

@@ -83,9 +83,9 @@ TEST_F(CliTest, PiecesRoundTripWithAndWithoutCrlf) {
 // With --pieces a character the code page lacks is found in the whole text
 // before any search, and named by its place in the text as given.
 TEST_F(CliTest, PiecesNameALackingCharacterByItsPlaceInTheInput) {
-    errIsTerminal = true;  // a search would show its progress
-    const std::string zhe = "\xD0\x96";  // U+0416, in no Western code page
-    const std::string lines = letter(60);   // 2,280 characters of LF lines
+    errIsTerminal = true;                  // a search would show its progress
+    const std::string zhe = "\xD0\x96";    // U+0416, in no Western code page
+    const std::string lines = letter(60);  // 2,280 characters of LF lines
     struct Case {
         std::string text;
         std::vector<std::string> options;

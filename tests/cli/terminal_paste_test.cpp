@@ -180,8 +180,9 @@ TEST_F(TerminalPasteTest, TypedKeysEditEndAndCancel) {
     // Enter, Backspace, an arrow key, and pastes with a line break (as CR, or
     // CR LF) between typed keys: each key read alone, and all in one read (a
     // terminal that marks pastes makes every unmarked byte a key).
-    const std::vector<std::string> keys{std::string(kPasteStart) + kPasteEnd, "a", "b", "x", "\x7f", "\x1b[D", "\r",
-                                        "c", std::string(kPasteStart) + "d\r\ne" + kPasteEnd};
+    const std::vector<std::string> keys{
+        std::string(kPasteStart) + kPasteEnd,           "a", "b", "x", "\x7f", "\x1b[D", "\r", "c",
+        std::string(kPasteStart) + "d\r\ne" + kPasteEnd};
     for (const bool oneRead : {false, true}) {
         SCOPED_TRACE(oneRead ? "all in one read" : "one key at a time");
         auto child = Start("encode");

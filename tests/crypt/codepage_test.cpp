@@ -43,8 +43,9 @@ TEST(CodePage, UnknownNumberListsTheSupportedOnes) {
     try {
         CodePage::byNumber(437);
     } catch (const UnknownCodePageError& e) {
-        EXPECT_STREQ(e.what(),
-                     "Code page 437 is not supported; use one of 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258.");
+        EXPECT_STREQ(
+            e.what(),
+            "Code page 437 is not supported; use one of 874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258.");
     }
 }
 
@@ -58,11 +59,26 @@ TEST(CodePage, ParsesNumbersOnlyAsWritten) {
 
 TEST(CodePage, FollowsTheLanguageOfTheLocale) {
     const std::pair<const char*, int> cases[] = {
-        {"pl_PL.UTF-8", 1250}, {"ru_RU.UTF-8", 1251}, {"el_GR", 1253},       {"ja_JP.UTF-8", 1252},
-        {"C", 1252},           {"POSIX", 1252},       {"C.UTF-8", 1252},     {"th_TH", 874},
-        {"tr_TR.UTF-8", 1254}, {"he_IL", 1255},       {"ar_EG.UTF-8", 1256}, {"lt_LT", 1257},
-        {"vi_VN", 1258},       {"de_DE@euro", 1252},  {"sr_RS@latin", 1250}, {"sr_RS", 1251},
-        {"uz_UZ@cyrillic", 1251}, {"zh_CN.GB18030", 1252}, {"ko_KR.EUC-KR", 1252}, {"", 1252},
+        {"pl_PL.UTF-8", 1250},
+        {"ru_RU.UTF-8", 1251},
+        {"el_GR", 1253},
+        {"ja_JP.UTF-8", 1252},
+        {"C", 1252},
+        {"POSIX", 1252},
+        {"C.UTF-8", 1252},
+        {"th_TH", 874},
+        {"tr_TR.UTF-8", 1254},
+        {"he_IL", 1255},
+        {"ar_EG.UTF-8", 1256},
+        {"lt_LT", 1257},
+        {"vi_VN", 1258},
+        {"de_DE@euro", 1252},
+        {"sr_RS@latin", 1250},
+        {"sr_RS", 1251},
+        {"uz_UZ@cyrillic", 1251},
+        {"zh_CN.GB18030", 1252},
+        {"ko_KR.EUC-KR", 1252},
+        {"", 1252},
     };
     for (const auto& [locale, number] : cases) EXPECT_EQ(CodePage::numberForLocale(locale), number) << locale;
 }
@@ -114,7 +130,8 @@ TEST(CodePage, RefusalNamesTheCodePageInUse) {
         FAIL();
     } catch (const UnrepresentableCharacterError& e) {
         EXPECT_EQ(e.codePage(), 1251);
-        EXPECT_STREQ(e.what(), "The text holds \"\u03b1\" (U+03B1) at position 1, which cannot be written in code page 1251.");
+        EXPECT_STREQ(e.what(),
+                     "The text holds \"\u03b1\" (U+03B1) at position 1, which cannot be written in code page 1251.");
     }
 }
 

@@ -8,16 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <ostream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
-#include "search/counter_search.h"
 #include "reference_search.h"
+#include "search/counter_search.h"
 #include "test_support.h"
 
 namespace quendavir {
@@ -65,7 +65,8 @@ std::vector<SearchCase> searchCases() {
         {sampleText(250, 9), std::u16string(130, u's')},
     };
     for (const auto& v : testing::LoadVectors("envelope.jsonl")) {
-        if (v.at("counter").get<int>() >= 1000) cases.push_back({testing::Text(v, "data"), testing::Text(v, "password")});
+        if (v.at("counter").get<int>() >= 1000)
+            cases.push_back({testing::Text(v, "data"), testing::Text(v, "password")});
     }
     return cases;
 }
@@ -78,8 +79,7 @@ std::int32_t engine(const SearchCase& c, unsigned threads,
                     detail::SearchKernels kernels = detail::ChosenSearchKernels().kernels) {
     SearchControl control;
     control.threads = threads;
-    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit,
-                                  kernels);
+    return detail::SearchCounters(bytes(c.password, TextRole::Password), bytes(c.data), control, kSearchLimit, kernels);
 }
 
 TEST(CounterSearch, EngineAgreesWithTheStraightSearchForEveryThreadCount) {
@@ -103,9 +103,8 @@ TEST(CounterSearch, NoThreadToStartLeavesTheSearchToTheCallingThread) {
     GTEST_SKIP() << "the sanitizers' runtime needs address space beyond the cap";
 #endif
     const auto cases = searchCases();
-    const auto longest = std::max_element(cases.begin(), cases.end(), [](const auto& a, const auto& b) {
-        return engine(a, 1) < engine(b, 1);
-    });
+    const auto longest = std::max_element(cases.begin(), cases.end(),
+                                          [](const auto& a, const auto& b) { return engine(a, 1) < engine(b, 1); });
     const std::int32_t expected = engine(*longest, 1);
     ASSERT_GT(expected, static_cast<std::int32_t>(detail::kSoloCounters)) << "the workers must be needed";
     const pid_t child = ::fork();

@@ -38,8 +38,8 @@ TEST(Envelope, DecodesAnyEightCharactersAsHeader) {
 
 TEST(Envelope, HeaderTable) {
     const std::pair<std::int32_t, std::u16string> table[] = {
-        {0, u"ENCRYPT:"},   {1, u"ENCRYPT;"},   {10, u"ENCRYPU:"},
-        {12, u"ENCRYPU<"},  {123, u"ENCRYQV="}, {99'999'998, u"NWL[bY]B"},
+        {0, u"ENCRYPT:"},  {1, u"ENCRYPT;"},   {10, u"ENCRYPU:"},
+        {12, u"ENCRYPU<"}, {123, u"ENCRYQV="}, {99'999'998, u"NWL[bY]B"},
     };
     for (const auto& [counter, header] : table) {
         EXPECT_EQ(CounterToHeader(counter), header);
@@ -134,8 +134,7 @@ TEST(Envelope, UnrepresentableCharacterIsRefusedWithItsPosition) {
             // A text's character is named by its code; a password's is never shown.
             char code[16];
             std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.character));
-            EXPECT_EQ(std::string(e.what()).find(code) == std::string::npos, c.role == TextRole::Password)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()).find(code) == std::string::npos, c.role == TextRole::Password) << e.what();
         }
     }
     EXPECT_THROW(DecryptData(u"ENCRYPT:\u0436", u"pw"), UnrepresentableCharacterError);

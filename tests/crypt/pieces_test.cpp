@@ -17,8 +17,8 @@ using testing::Connected;
 // `pairs`, also characters outside the BMP (which no code page holds, but a
 // split must keep whole).
 std::u16string randomText(std::size_t length, std::mt19937& random, bool pairs = false) {
-    static const std::u16string_view pieces[] = {u"a", u"b", u"z", u" ", u"\u00e9", u"\u20ac", u"\n",
-                                                  u"\r\n", u"\r", u"\t", u"\r\n\r\n", u"\U0001F600"};
+    static const std::u16string_view pieces[] = {u"a",  u"b",    u"z",  u" ",  u"\u00e9",   u"\u20ac",
+                                                 u"\n", u"\r\n", u"\r", u"\t", u"\r\n\r\n", u"\U0001F600"};
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - (pairs ? 1 : 2));
     std::u16string text;
     while (text.size() < length) text += pieces[pick(random)];
@@ -138,13 +138,14 @@ TEST(Pieces, ASingleTextDecodesAsBefore) {
     Connected connected;
     const std::u16string data = u"one text\r\nof two lines";
     const std::u16string encoded = EncryptData(data, u"pw");
-    for (const std::u16string& input : {encoded, encoded + u"\n", u"\n\r\n" + encoded + u"\r\n\r\n",
-                                        encoded.substr(0, 10) + u"\r\n" + encoded.substr(10, 7) + u"\n\t" +
-                                            encoded.substr(17)}) {
+    for (const std::u16string& input :
+         {encoded, encoded + u"\n", u"\n\r\n" + encoded + u"\r\n\r\n",
+          encoded.substr(0, 10) + u"\r\n" + encoded.substr(10, 7) + u"\n\t" + encoded.substr(17)}) {
         EXPECT_EQ(DecryptPieces(connected.context(), input, u"pw"), data);
     }
     // Nothing to decode is too short, as before; so is a stray line.
-    for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"}) EXPECT_THROW(DecryptPieces(connected.context(), input, u"pw"), TextTooShortError);
+    for (std::u16string_view input : {u"", u"\r\n\r\n", u"\t"})
+        EXPECT_THROW(DecryptPieces(connected.context(), input, u"pw"), TextTooShortError);
     EXPECT_THROW(DecryptPieces(connected.context(), encoded + u"\n\nabc", u"pw"), TextTooShortError);
     // A character outside the code page is placed in the whole text, transport characters dropped.
     try {
@@ -230,7 +231,8 @@ TEST(Pieces, ReportsProgressOverEveryPieceAndStops) {
         EXPECT_EQ(reports[i].pieces, count);
         EXPECT_GE(reports[i].piece, reports[i - 1].piece);
         EXPECT_GE(reports[i].tried, reports[i - 1].tried);
-        EXPECT_LE(reports[i].expectedCountersLeft, static_cast<double>(count) * SearchOdds(kMaxPartLength).expectedCounters());
+        EXPECT_LE(reports[i].expectedCountersLeft,
+                  static_cast<double>(count) * SearchOdds(kMaxPartLength).expectedCounters());
     }
     // Every piece passes below the limit with near certainty.
     EXPECT_GT(reports.front().log10Chance, -1e-6);

@@ -3,8 +3,8 @@
 // streams, the key store, and the context's lifecycle.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sys/stat.h>
+#include <memory>
 
 #include <functional>
 #include <future>
@@ -26,7 +26,8 @@ std::string keyStream(HCRYPTPROV context, const std::string& keyText, std::size_
     HCRYPTHASH hash = 0;
     HCRYPTKEY key = 0;
     EXPECT_TRUE(CryptCreateHash(context, CALG_MD5, 0, 0, &hash));
-    EXPECT_TRUE(CryptHashData(hash, reinterpret_cast<const BYTE*>(keyText.data()), static_cast<DWORD>(keyText.size()), 0));
+    EXPECT_TRUE(
+        CryptHashData(hash, reinterpret_cast<const BYTE*>(keyText.data()), static_cast<DWORD>(keyText.size()), 0));
     EXPECT_TRUE(CryptDeriveKey(context, CALG_RC4, hash, 0, &key));
     std::string buffer(length, '\0');
     DWORD n = static_cast<DWORD>(length);

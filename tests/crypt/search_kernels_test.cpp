@@ -64,7 +64,8 @@ std::string randomBytes(std::mt19937& rng, std::size_t size) {
 class Md5Kernel : public ::testing::TestWithParam<Md5LanesIsa> {
 protected:
     void SetUp() override {
-        if (!Supports(GetParam())) GTEST_SKIP() << "this CPU lacks the instruction set of MD5 kernel " << Name(GetParam());
+        if (!Supports(GetParam()))
+            GTEST_SKIP() << "this CPU lacks the instruction set of MD5 kernel " << Name(GetParam());
     }
 };
 
@@ -85,8 +86,7 @@ INSTANTIATE_TEST_SUITE_P(SearchKernels, Md5Kernel,
                          ::testing::Values(Md5LanesIsa::Portable, Md5LanesIsa::Avx2, Md5LanesIsa::Avx512),
                          paramName<Md5LanesIsa>);
 INSTANTIATE_TEST_SUITE_P(SearchKernels, ScheduleKernel,
-                         ::testing::Values(Rc4ScheduleIsa::Portable, Rc4ScheduleIsa::Avx512),
-                         paramName<Rc4ScheduleIsa>);
+                         ::testing::Values(Rc4ScheduleIsa::Portable, Rc4ScheduleIsa::Avx512), paramName<Rc4ScheduleIsa>);
 
 // Password lengths on both sides of 55 and 64 (one block or two for the last
 // part) and of 119 and 128 (a whole block hashed ahead), every digit count,

@@ -13,7 +13,9 @@ namespace {
 
 constexpr long double kLimit = kSearchLimit;
 
-long double passChance(std::size_t length) { return std::pow(252.0L / 256.0L, static_cast<long double>(length)); }
+long double passChance(std::size_t length) {
+    return std::pow(252.0L / 256.0L, static_cast<long double>(length));
+}
 
 TEST(SearchOdds, AgreesWithTheFormulaInLongDouble) {
     // Lengths where the plain formula still holds in long double: rounding
@@ -90,8 +92,8 @@ TEST(SearchOdds, ReadsInMessages) {
     };
     for (const auto& [log10Chance, text] : chances) EXPECT_EQ(FormatChance(log10Chance), text);
     const std::pair<double, std::string> durations[] = {
-        {0.4, "under a second"}, {12.4, "about 12 s"}, {150.0, "about 3 min"}, {4 * 3600.0, "about 4 hours"},
-        {5 * 86400.0, "about 5 days"},
+        {0.4, "under a second"},       {12.4, "about 12 s"},          {150.0, "about 3 min"},
+        {4 * 3600.0, "about 4 hours"}, {5 * 86400.0, "about 5 days"},
     };
     for (const auto& [seconds, text] : durations) EXPECT_EQ(FormatDuration(seconds), text);
     EXPECT_EQ(FormatCount(0), "0");

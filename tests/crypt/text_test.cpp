@@ -13,8 +13,8 @@ TEST(Text, Utf8RoundTripsAndRefusesMalformedInput) {
     EXPECT_EQ(ToUtf16(ToUtf8(withNul)), withNul);
     EXPECT_EQ(ToUtf8(u"\u20ac"), "\xe2\x82\xac");
     const std::pair<std::string, std::size_t> bad[] = {
-        {"ok\xff", 2},          {"\xc0\xaf", 0},      // invalid byte, overlong
-        {"ab\xe2\x82", 2},      {"\xed\xa0\x80", 0},  // truncated, surrogate
+        {"ok\xff", 2},           {"\xc0\xaf", 0},      // invalid byte, overlong
+        {"ab\xe2\x82", 2},       {"\xed\xa0\x80", 0},  // truncated, surrogate
         {"\xf4\x90\x80\x80", 0},                       // past U+10FFFF
     };
     for (const auto& [bytes, offset] : bad) {

@@ -12,8 +12,8 @@ constexpr std::uint32_t kCheckEvery = 256;
 
 }  // namespace
 
-std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password,
-                                  const SearchControl& control, std::int32_t limit) {
+std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password, const SearchControl& control,
+                                  std::int32_t limit) {
     ProgressThrottle progress(control);
     const std::u16string text(data);
     for (std::int32_t counter = 0; counter < limit; ++counter) {

@@ -13,7 +13,7 @@ namespace quendavir::detail {
 
 // Needs a held context. Throws ConversionError when no counter below `limit`
 // passes and SearchCancelled on a stop request.
-std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password,
-                                  const SearchControl& control, std::int32_t limit = kSearchLimit);
+std::int32_t ReferenceFindCounter(std::u16string_view data, std::u16string_view password, const SearchControl& control,
+                                  std::int32_t limit = kSearchLimit);
 
 }  // namespace quendavir::detail

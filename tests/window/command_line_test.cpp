@@ -50,9 +50,8 @@ void CommandLineTest::parse_data() {
     QTest::newRow("none") << QStringList{} << 0 << QStringList{} << false;
     QTest::newRow("separate value") << QStringList{"--codepage", "1251"} << 1251 << QStringList{} << false;
     QTest::newRow("joined value") << QStringList{"--codepage=874"} << 874 << QStringList{} << false;
-    QTest::newRow("Qt's options left alone")
-        << QStringList{"-platform", "offscreen", "--codepage", "1258"} << 1258
-        << QStringList{"-platform", "offscreen"} << false;
+    QTest::newRow("Qt's options left alone") << QStringList{"-platform", "offscreen", "--codepage", "1258"} << 1258
+                                             << QStringList{"-platform", "offscreen"} << false;
     QTest::newRow("unknown number") << QStringList{"--codepage", "437"} << 0 << QStringList{} << true;
     QTest::newRow("not a number") << QStringList{"--codepage", "12x"} << 0 << QStringList{} << true;
     QTest::newRow("no number") << QStringList{"--codepage"} << 0 << QStringList{} << true;

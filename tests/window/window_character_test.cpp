@@ -2,8 +2,8 @@
 // Every character an encoded text can hold survives the lower box, copy,
 // paste into the upper box, and decoding.
 #include "test_support.h"
-#include "window_test_support.h"
 #include "window_test_main.h"
+#include "window_test_support.h"
 
 #include <QClipboard>
 

@@ -4,8 +4,8 @@
 #include <QElapsedTimer>
 
 #include "test_support.h"
-#include "window_test_support.h"
 #include "window_test_main.h"
+#include "window_test_support.h"
 
 namespace quendavir::testing {
 

@@ -2,8 +2,8 @@
 // Failures are told to the user and lose nothing; a long search can be
 // cancelled, and closing the window stops it.
 #include "test_support.h"
-#include "window_test_support.h"
 #include "window_test_main.h"
+#include "window_test_support.h"
 
 #include <QProgressDialog>
 
@@ -59,15 +59,17 @@ void WindowMendTest::refusedTextIsReported_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("too short to decode") << 1 << "ENCRY" << "pw" << "too short";
-    QTest::newRow("too short once line breaks are dropped")
-        << 1 << "ENC\r\nRY\tPT" << "pw" << "it has 7 characters";
-    QTest::newRow("character outside the code page")
-        << 0 << QString("Omega \u03A9") << "pw" << "cannot be written in code page 1252";
-    QTest::newRow("password outside the code page")
-        << 0 << "text" << QString("\u0416") << "The password holds";
-    QTest::newRow("header outside the code page")
-        << 1 << QString("ENCRYPT\u0416abc") << "pw" << "cannot be written in code page 1252";
+    QTest::newRow("too short to decode") << 1 << "ENCRY"
+                                         << "pw"
+                                         << "too short";
+    QTest::newRow("too short once line breaks are dropped") << 1 << "ENC\r\nRY\tPT"
+                                                            << "pw"
+                                                            << "it has 7 characters";
+    QTest::newRow("character outside the code page") << 0 << QString("Omega \u03A9") << "pw"
+                                                     << "cannot be written in code page 1252";
+    QTest::newRow("password outside the code page") << 0 << "text" << QString("\u0416") << "The password holds";
+    QTest::newRow("header outside the code page") << 1 << QString("ENCRYPT\u0416abc") << "pw"
+                                                  << "cannot be written in code page 1252";
 }
 
 void WindowMendTest::refusedTextIsReported() {

@@ -23,5 +23,7 @@ int RunWindowTest(int argc, char* argv[]) {
 }  // namespace quendavir::testing
 
 // In place of QTEST_MAIN, which knows nothing of the key store or code page.
-#define QUENDAVIR_WINDOW_TEST_MAIN(TestClass) \
-    int main(int argc, char* argv[]) { return quendavir::testing::RunWindowTest<TestClass>(argc, argv); }
+#define QUENDAVIR_WINDOW_TEST_MAIN(TestClass)                            \
+    int main(int argc, char* argv[]) {                                   \
+        return quendavir::testing::RunWindowTest<TestClass>(argc, argv); \
+    }

@@ -21,10 +21,10 @@
 #include "box_positions.h"
 #include "conversion.h"
 #include "envelope/encode_with_counter.h"
-#include "provider/provider_context.h"
-#include "shared/rc4_key.h"
 #include "page_text.h"
+#include "provider/provider_context.h"
 #include "search/counter_search.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir::web {
 namespace {
@@ -101,8 +101,12 @@ extern "C" {
 
 // ------------------------------------------------------------ code pages
 
-EMSCRIPTEN_KEEPALIVE int qv_code_page_count() { return static_cast<int>(CodePage::supported().size()); }
-EMSCRIPTEN_KEEPALIVE int qv_code_page_at(int index) { return CodePage::supported().at(static_cast<std::size_t>(index)); }
+EMSCRIPTEN_KEEPALIVE int qv_code_page_count() {
+    return static_cast<int>(CodePage::supported().size());
+}
+EMSCRIPTEN_KEEPALIVE int qv_code_page_at(int index) {
+    return CodePage::supported().at(static_cast<std::size_t>(index));
+}
 // The code page for a browser's language tag such as "pl-PL" or
 // "sr-Latn-RS", by the rule the programs apply to the locale: the tag's
 // script, which a locale name gives as a modifier, is passed on as one.
@@ -127,7 +131,9 @@ EMSCRIPTEN_KEEPALIVE int qv_use_code_page(int number) {
         return 0;
     }
 }
-EMSCRIPTEN_KEEPALIVE int qv_search_limit() { return kSearchLimit; }
+EMSCRIPTEN_KEEPALIVE int qv_search_limit() {
+    return kSearchLimit;
+}
 
 // ------------------------------------------------------------ conversions
 
@@ -151,8 +157,8 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, const char16_t* text, std::ui
 // and the parts the text is encoded in (one when the window keeps it whole).
 // Kind Converted with no text means "search the parts"; Failed carries the
 // message.
-EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t textLength,
-                                             const char16_t* password, std::uint32_t passwordLength) {
+EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t textLength, const char16_t* password,
+                                             std::uint32_t passwordLength) {
     auto outcome = std::make_unique<Outcome>();
     ConversionRequest& request = outcome->request;
     request.mode = Mode::Encode;
@@ -183,7 +189,9 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_start(const Outcome* plan, std::
 EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_length(const Outcome* plan, std::uint32_t part) {
     return static_cast<std::uint32_t>(plan->parts.at(part).size());
 }
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) { return plan->request.data.data(); }
+EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) {
+    return plan->request.data.data();
+}
 
 // The progress area's text while part `part` is searched, `tried` counters
 // in all and `triedHere` of them in this part, after `seconds`; as the
@@ -203,7 +211,9 @@ EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_progress(const Outcome* plan, std::
     progressShare = tried > 0 ? tried / (tried + progress.expectedCountersLeft) : 0.0;
     return progressText.c_str();
 }
-EMSCRIPTEN_KEEPALIVE double qv_plan_progress_share() { return progressShare; }
+EMSCRIPTEN_KEEPALIVE double qv_plan_progress_share() {
+    return progressShare;
+}
 
 // The last step: the pieces under the counters the workers found, -1 for a
 // part where none passed. Gives the window's outcome of the same encoding.
@@ -216,11 +226,12 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
         std::vector<std::u16string> pieces;
         for (std::size_t i = 0; i < plan->parts.size(); ++i) {
             if (counters[i] < 0) throw ConversionError();
-            pieces.push_back(detail::EncodeWithCounter(detail::ContextAccess::handle(context), std::u16string(plan->parts[i]),
-                                                     plan->request.password, counters[i]));
+            pieces.push_back(detail::EncodeWithCounter(detail::ContextAccess::handle(context),
+                                                       std::u16string(plan->parts[i]), plan->request.password,
+                                                       counters[i]));
         }
-        outcome->result = {ConversionOutcome::Kind::Converted, DataToBoxText(JoinPieces(pieces, u"\n")), {},
-                           pieces.size()};
+        outcome->result = {
+            ConversionOutcome::Kind::Converted, DataToBoxText(JoinPieces(pieces, u"\n")), {}, pieces.size()};
     } catch (const KeyStoreError& error) {
         std::string message(kConnectFailedMessage);
         std::erase(message, '\r');
@@ -234,12 +245,18 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
 }
 
 // 0 Converted, 1 Cancelled, 2 NotConnected, 3 Failed.
-EMSCRIPTEN_KEEPALIVE int qv_outcome_kind(const Outcome* outcome) { return static_cast<int>(outcome->result.kind); }
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_text(const Outcome* outcome) { return outcome->result.text.data(); }
+EMSCRIPTEN_KEEPALIVE int qv_outcome_kind(const Outcome* outcome) {
+    return static_cast<int>(outcome->result.kind);
+}
+EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_text(const Outcome* outcome) {
+    return outcome->result.text.data();
+}
 EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_text_length(const Outcome* outcome) {
     return static_cast<std::uint32_t>(outcome->result.text.size());
 }
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_message(const Outcome* outcome) { return outcome->message16.data(); }
+EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_message(const Outcome* outcome) {
+    return outcome->message16.data();
+}
 EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_message_length(const Outcome* outcome) {
     return static_cast<std::uint32_t>(outcome->message16.size());
 }
@@ -251,7 +268,9 @@ EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_note(Outcome* outcome) {
     outcome->message16 = Note(outcome->result, outcome->request.mode);
     return outcome->message16.c_str();
 }
-EMSCRIPTEN_KEEPALIVE void qv_outcome_free(Outcome* outcome) { delete outcome; }
+EMSCRIPTEN_KEEPALIVE void qv_outcome_free(Outcome* outcome) {
+    delete outcome;
+}
 
 // ------------------------------------------------- a worker's counter ranges
 
@@ -279,8 +298,12 @@ EMSCRIPTEN_KEEPALIVE std::int32_t qv_range_search(RangeJob* job, std::uint32_t f
     job->lastTried = outcome.tried;
     return outcome.passing ? static_cast<std::int32_t>(*outcome.passing) : -1;
 }
-EMSCRIPTEN_KEEPALIVE double qv_range_tried(const RangeJob* job) { return static_cast<double>(job->lastTried); }
-EMSCRIPTEN_KEEPALIVE void qv_range_job_free(RangeJob* job) { delete job; }
+EMSCRIPTEN_KEEPALIVE double qv_range_tried(const RangeJob* job) {
+    return static_cast<double>(job->lastTried);
+}
+EMSCRIPTEN_KEEPALIVE void qv_range_job_free(RangeJob* job) {
+    delete job;
+}
 
 // Overwrites and frees a buffer the page filled (a password's).
 EMSCRIPTEN_KEEPALIVE void qv_wipe_free(void* buffer, std::uint32_t bytes) {

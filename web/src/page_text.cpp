@@ -37,8 +37,8 @@ std::u16string ProgressText(const PiecesProgress& progress, double seconds) {
     std::string text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
     if (progress.pieces > 1)
         text += "Piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces) + ": ";
-    text += FormatCount(static_cast<double>(progress.tried)) + " counters tried.\nChance of success: " +
-            FormatChance(progress.log10Chance) +
+    text += FormatCount(static_cast<double>(progress.tried)) +
+            " counters tried.\nChance of success: " + FormatChance(progress.log10Chance) +
             ". Expected time left: " + FormatDuration(SecondsLeft(progress, seconds)) + ".";
     return ToUtf16(text);
 }

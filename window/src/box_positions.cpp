@@ -15,7 +15,7 @@ bool isTransport(char16_t c) {
 }  // namespace
 
 std::size_t BoxPosition(std::u16string_view data, std::size_t position, bool transportDropped) {
-    std::size_t seen = 0;  // characters the cipher counted
+    std::size_t seen = 0;   // characters the cipher counted
     std::size_t shown = 0;  // characters the box shows
     for (std::size_t i = 0; i < data.size(); ++i) {
         const char16_t c = data[i];

@@ -36,8 +36,9 @@ ConversionOutcome encode(const ProviderContext& context, const ConversionRequest
 
 std::string SearchFailedMessage(const ConversionError& error, std::size_t length) {
     return std::string(error.what()) + ".\n\nNo counter up to " + FormatCount(kSearchLimit) +
-           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " + FormatCount(static_cast<double>(length)) +
-           " characters passes with a chance of " + FormatChance(SearchOdds(length).log10Chance()) +
+           " gives a cipher text free of line breaks, tabs and NUL characters. A text of " +
+           FormatCount(static_cast<double>(length)) + " characters passes with a chance of " +
+           FormatChance(SearchOdds(length).log10Chance()) +
            ", and this one did not.\n\nChange the password or the text a little and encode again: each change "
            "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";
 }
@@ -49,10 +50,14 @@ ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl&
         const ProviderContext context;
         if (request.mode == Mode::Encode) return encode(context, request, control);
         return {ConversionOutcome::Kind::Converted,
-                DecryptPieces(context, request.data, request.password, control.stop), {}};
+                DecryptPieces(context, request.data, request.password, control.stop),
+                {}};
     } catch (const KeyStoreError& error) {
-        return {ConversionOutcome::Kind::NotConnected, {},
-                withLineFeeds(kConnectFailedMessage) + "\n(" + error.reason() + ")", 1, error.folder()};
+        return {ConversionOutcome::Kind::NotConnected,
+                {},
+                withLineFeeds(kConnectFailedMessage) + "\n(" + error.reason() + ")",
+                1,
+                error.folder()};
     } catch (const SearchCancelled&) {
         return {ConversionOutcome::Kind::Cancelled, {}, {}};
     } catch (const UnrepresentableCharacterError& error) {

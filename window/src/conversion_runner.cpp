@@ -66,7 +66,9 @@ ConversionRunner::~ConversionRunner() {
         leaveWorkerBehind();
 }
 
-int ConversionRunner::workersLeftBehind() noexcept { return leftBehind.load(); }
+int ConversionRunner::workersLeftBehind() noexcept {
+    return leftBehind.load();
+}
 
 void ConversionRunner::start(ConversionRequest request) {
     if (busy_) return;
@@ -75,27 +77,27 @@ void ConversionRunner::start(ConversionRequest request) {
     // ended already.
     if (worker_.joinable()) worker_.join();
     channel_ = std::make_shared<Channel>(this);
-    worker_ = std::jthread([this, channel = channel_, convert = convert_,
-                            request = std::move(request)](std::stop_token stop) {
-        // Only the channel and the worker's own copies are used from here on:
-        // the runner may be gone before the worker ends.
-        PiecesControl control;
-        control.stop = stop;
-        control.progress = [this, channel](const PiecesProgress& progress) {
-            channel->post([this, progress] { emit progressed(progress); });
-        };
-        ConversionOutcome outcome = convert(request, control);
-        std::lock_guard lock(channel->mutex);
-        channel->ended = true;
-        channel->endedChanged.notify_all();
-        if (channel->owner)
-            QMetaObject::invokeMethod(
-                channel->owner,
-                [this, channel, outcome = std::move(outcome)]() mutable { deliver(channel, std::move(outcome)); },
-                Qt::QueuedConnection);
-        else
-            --leftBehind;
-    });
+    worker_ =
+        std::jthread([this, channel = channel_, convert = convert_, request = std::move(request)](std::stop_token stop) {
+            // Only the channel and the worker's own copies are used from here on:
+            // the runner may be gone before the worker ends.
+            PiecesControl control;
+            control.stop = stop;
+            control.progress = [this, channel](const PiecesProgress& progress) {
+                channel->post([this, progress] { emit progressed(progress); });
+            };
+            ConversionOutcome outcome = convert(request, control);
+            std::lock_guard lock(channel->mutex);
+            channel->ended = true;
+            channel->endedChanged.notify_all();
+            if (channel->owner)
+                QMetaObject::invokeMethod(
+                    channel->owner,
+                    [this, channel, outcome = std::move(outcome)]() mutable { deliver(channel, std::move(outcome)); },
+                    Qt::QueuedConnection);
+            else
+                --leftBehind;
+        });
 }
 
 void ConversionRunner::cancel() {

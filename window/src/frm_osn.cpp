@@ -88,7 +88,9 @@ frmOsn::~frmOsn() {
     runner_.reset();
 }
 
-bool frmOsn::conversionLeftRunning() noexcept { return ConversionRunner::workersLeftBehind() > 0; }
+bool frmOsn::conversionLeftRunning() noexcept {
+    return ConversionRunner::workersLeftBehind() > 0;
+}
 
 bool frmOsn::busy() const noexcept {
     return runner_ && runner_->busy();
@@ -102,8 +104,8 @@ void frmOsn::buildControls() {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     const double dpiY = s ? s->logicalDotsPerInchY() : 96.0;
     const double points = desktop.pointSizeF() > 0 ? desktop.pointSizeF() : desktop.pixelSize() * 72.0 / dpiY;
-    const WindowFit fit = FitWindow(points, atScreen.size(kClientWidth, kClientHeight),
-                                    s ? s->availableGeometry() : QRect(), dpiY);
+    const WindowFit fit =
+        FitWindow(points, atScreen.size(kClientWidth, kClientHeight), s ? s->availableGeometry() : QRect(), dpiY);
     if (fit.font < 1.0) {
         QFont smaller = desktop;
         smaller.setPointSizeF(points * fit.font);
@@ -302,8 +304,9 @@ void frmOsn::showProgressText() {
                      QString::fromStdString(FormatDuration(SecondsLeft(progress, seconds))));
     if (runningMode_ == Mode::Encode && progress.pieces <= 1 && !runningAsPieces_ &&
         runningLength_ >= kMayFailFromCharacters)
-        text += "\nA text this long may not fit one encoded text. If the search fails, you will be asked whether "
-                "to encode it as pieces.";
+        text +=
+            "\nA text this long may not fit one encoded text. If the search fails, you will be asked whether "
+            "to encode it as pieces.";
     progress_->setLabelText(text);
     // The share of the expected counters tried.
     const double tried = static_cast<double>(progress.tried);
@@ -329,15 +332,14 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
             else if (runningMode_ == Mode::Decode && HasControlCharacters(outcome.text))
                 showNote("The password may be wrong, or this may not be an encoded text.");
             break;
-        case ConversionOutcome::Kind::Cancelled:
-            break;
+        case ConversionOutcome::Kind::Cancelled: break;
         case ConversionOutcome::Kind::NotConnected:
-            QMessageBox::warning(this, windowTitle(),
-                                 QString("The key store could not be opened, so nothing was converted.\n\n"
-                                         "It is kept in %1: check that this folder can be "
-                                         "created and written.\n\nThe provider reported:\n%2")
-                                     .arg(QString::fromStdString(outcome.keyStoreFolder),
-                                          QString::fromStdString(outcome.message)));
+            QMessageBox::warning(
+                this, windowTitle(),
+                QString("The key store could not be opened, so nothing was converted.\n\n"
+                        "It is kept in %1: check that this folder can be "
+                        "created and written.\n\nThe provider reported:\n%2")
+                    .arg(QString::fromStdString(outcome.keyStoreFolder), QString::fromStdString(outcome.message)));
             break;
         case ConversionOutcome::Kind::Failed:
             if (outcome.piecesWouldHelp) {
@@ -352,8 +354,9 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
 
 bool frmOsn::offerPieces(const QString& message) {
     QMessageBox question(QMessageBox::Question, windowTitle(),
-                         message + "\n\nOr encode it as pieces now: each piece is an encoded text of its own, and "
-                                   "each decodes alone, in the legacy program too. Encode the text as pieces?",
+                         message +
+                             "\n\nOr encode it as pieces now: each piece is an encoded text of its own, and "
+                             "each decodes alone, in the legacy program too. Encode the text as pieces?",
                          QMessageBox::Yes | QMessageBox::No, this);
     question.setObjectName("piecesQuestion");
     question.setDefaultButton(QMessageBox::Yes);

@@ -129,11 +129,11 @@ std::vector<std::u16string_view> SplitIntoParts(std::u16string_view text, std::s
 
 // Where an encoding in pieces stands, for a progress display.
 struct PiecesProgress {
-    std::size_t piece = 0;   // the piece being searched, from 0
-    std::size_t pieces = 0;  // how many there are
-    std::uint64_t tried = 0;               // counters tried so far, every piece
-    double expectedCountersLeft = 0;       // for this piece and those after it
-    double log10Chance = 0;                // that every piece still to find passes
+    std::size_t piece = 0;            // the piece being searched, from 0
+    std::size_t pieces = 0;           // how many there are
+    std::uint64_t tried = 0;          // counters tried so far, every piece
+    double expectedCountersLeft = 0;  // for this piece and those after it
+    double log10Chance = 0;           // that every piece still to find passes
 };
 
 // The expected time left, in seconds, at the rate the search has shown in

@@ -35,8 +35,8 @@ public:
 
 }  // namespace
 
-bool detail::CipherRange(HCRYPTPROV context, const char16_t* from, std::size_t length, char16_t* to,
-                         std::u16string Key, bool Encrypt, std::stop_token stop) {
+bool detail::CipherRange(HCRYPTPROV context, const char16_t* from, std::size_t length, char16_t* to, std::u16string Key,
+                         bool Encrypt, std::stop_token stop) {
     const WipeOnExit wipeKey(Key);
     if (context == 0) {
         ReportError("Not connected to CSP");
@@ -87,7 +87,8 @@ bool detail::CipherRange(HCRYPTPROV context, const char16_t* from, std::size_t l
         std::copy(back.begin(), back.end(), to + start);
         start += stretch;
     }
-    if (failure) throw CipherError(std::string("The text could not be converted: the cipher failed (") + failure + ").");
+    if (failure)
+        throw CipherError(std::string("The text could not be converted: the cipher failed (") + failure + ").");
     return true;
 }
 

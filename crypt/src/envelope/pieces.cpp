@@ -14,8 +14,12 @@
 namespace quendavir {
 namespace {
 
-bool isHighSurrogate(char16_t c) noexcept { return c >= 0xD800 && c <= 0xDBFF; }
-bool isLowSurrogate(char16_t c) noexcept { return c >= 0xDC00 && c <= 0xDFFF; }
+bool isHighSurrogate(char16_t c) noexcept {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool isLowSurrogate(char16_t c) noexcept {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // A cut before text[at] (0 < at < size) that keeps CR LF and surrogate pairs whole.
 bool canCut(std::u16string_view text, std::size_t at) noexcept {

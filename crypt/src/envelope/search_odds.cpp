@@ -38,7 +38,9 @@ std::string about(double value, const char* unit) {
 SearchOdds::SearchOdds(std::size_t length) noexcept
     : length_(length), logPass_(static_cast<double>(length) * kLogByteAllowed) {}
 
-double SearchOdds::expectedCounters() const noexcept { return std::exp(-logPass_); }
+double SearchOdds::expectedCounters() const noexcept {
+    return std::exp(-logPass_);
+}
 
 double SearchOdds::chance(std::uint64_t tried) const noexcept {
     // 1 - (1 - q)^m = -expm1(m log1p(-q)): exact where q is tiny and 1 - q

@@ -113,9 +113,8 @@ Descriptor openStoreFolder(bool create) {
         Descriptor next(::openat(folder.get(), level, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (made && next.valid() && ::fchmod(next.get(), 0700) != 0) return Descriptor();
         // With O_DIRECTORY a link reads as "Not a directory": say what it is.
-        if (struct stat info {}; !next.valid() && errno == ENOTDIR &&
-                                 ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                 S_ISLNK(info.st_mode))
+        if (struct stat info{}; !next.valid() && errno == ENOTDIR &&
+                                ::fstatat(folder.get(), level, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
             errno = ELOOP;
         folder = std::move(next);
     }
@@ -166,8 +165,8 @@ bool CreateContainer(std::string_view name) {
         lastCreateError = errno;
         return false;
     }
-    const bool written = ::write(fd, kContainerMarker.data(), kContainerMarker.size()) ==
-                         static_cast<ssize_t>(kContainerMarker.size());
+    const bool written =
+        ::write(fd, kContainerMarker.data(), kContainerMarker.size()) == static_cast<ssize_t>(kContainerMarker.size());
     lastCreateError = written ? 0 : errno;
     const bool closed = ::close(fd) == 0;
     if (written && closed) {
@@ -226,7 +225,8 @@ bool creationIsAtFault() {
 std::filesystem::path ContainerFailureFolder() {
     const int error = creationIsAtFault() ? lastCreateError : lastOpenError;
     // Out of descriptors or memory: no folder is at fault but the store's.
-    if (error == EMFILE || error == ENFILE || error == ENOMEM) return KeyStoreDirectory().value_or(std::filesystem::path());
+    if (error == EMFILE || error == ENFILE || error == ENOMEM)
+        return KeyStoreDirectory().value_or(std::filesystem::path());
     return creationIsAtFault() ? lastCreateFolder : lastOpenFolder;
 }
 

@@ -50,8 +50,8 @@ inline constexpr std::uint32_t kSearchBlock = 4096;
 inline constexpr std::uint32_t kSoloCounters = 256;
 
 // The search EncryptData uses, on code-page bytes, with the kernels chosen
-// for this process (ChosenSearchKernels: measured, or forced). Throws ConversionError when no counter below `limit` passes
-// and SearchCancelled on a stop request. Only tests pass a smaller limit.
+// for this process (ChosenSearchKernels: measured, or forced). Throws ConversionError when no counter below `limit`
+// passes and SearchCancelled on a stop request. Only tests pass a smaller limit.
 std::int32_t FindCounter(std::string_view password, std::string_view data, const SearchControl& control,
                          std::int32_t limit = kSearchLimit);
 
@@ -72,8 +72,8 @@ struct RangeOutcome {
 // the first that passes. A search spread over processes that share no memory
 // (the web page's workers) runs ranges like this, and takes the smallest
 // passing counter once every range below it is done.
-RangeOutcome SearchCounterRange(std::string_view password, std::string_view data, std::uint32_t from,
-                                std::uint32_t to, SearchKernels kernels);
+RangeOutcome SearchCounterRange(std::string_view password, std::string_view data, std::uint32_t from, std::uint32_t to,
+                                SearchKernels kernels);
 
 // Passes progress to SearchControl::progress no more often than every
 // kInterval, and always at the end.

@@ -106,14 +106,13 @@ KernelChoice ChooseSearchKernels(const char* forced) {
             return choice;
         }
         choice.note = std::string(kSearchKernelsVariable) + "=" + forced +
-                      (named ? ": this CPU lacks these kernels" : ": no such kernels") +
-                      "; using the fastest measured";
+                      (named ? ": this CPU lacks these kernels" : ": no such kernels") + "; using the fastest measured";
     }
     choice.timings = TimeSearchKernels();
     // The portable pair is always among them.
-    const auto fastest = std::min_element(choice.timings.begin(), choice.timings.end(), [](const auto& a, const auto& b) {
-        return a.nanosecondsPerKey < b.nanosecondsPerKey;
-    });
+    const auto fastest =
+        std::min_element(choice.timings.begin(), choice.timings.end(),
+                         [](const auto& a, const auto& b) { return a.nanosecondsPerKey < b.nanosecondsPerKey; });
     choice.kernels = fastest->kernels;
     return choice;
 }

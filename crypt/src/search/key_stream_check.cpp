@@ -76,9 +76,8 @@ struct PortableSteps {
         return true;
     }
 
-    static unsigned runThreeUntilOneStops(StreamCursor& x, StreamCursor& y, StreamCursor& z,
-                                          const std::uint16_t* values, PendingStates& pending,
-                                          std::uint64_t& stopValue) noexcept {
+    static unsigned runThreeUntilOneStops(StreamCursor& x, StreamCursor& y, StreamCursor& z, const std::uint16_t* values,
+                                          PendingStates& pending, std::uint64_t& stopValue) noexcept {
         for (;;) {
             if ((stopValue = step(x, values)) != kRunning && !restart(x, stopValue, pending)) return 0;
             if ((stopValue = step(y, values)) != kRunning && !restart(y, stopValue, pending)) return 1;

@@ -23,16 +23,11 @@ struct LanguageCodePage {
 
 // Languages whose systems the legacy platform gave a code page other than 1252.
 constexpr LanguageCodePage kLanguages[] = {
-    {"th", 874},
-    {"cs", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"hr", 1250}, {"sk", 1250}, {"sl", 1250}, {"sq", 1250},
-    {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251}, {"sr", 1251}, {"kk", 1251}, {"ky", 1251},
-    {"tt", 1251}, {"mn", 1251},
-    {"el", 1253},
-    {"tr", 1254}, {"az", 1254}, {"uz", 1254},
-    {"he", 1255}, {"iw", 1255}, {"yi", 1255},
-    {"ar", 1256}, {"fa", 1256}, {"ur", 1256},
-    {"et", 1257}, {"lv", 1257}, {"lt", 1257},
-    {"vi", 1258},
+    {"th", 874},  {"cs", 1250}, {"hu", 1250}, {"pl", 1250}, {"ro", 1250}, {"hr", 1250}, {"sk", 1250},
+    {"sl", 1250}, {"sq", 1250}, {"ru", 1251}, {"uk", 1251}, {"be", 1251}, {"bg", 1251}, {"mk", 1251},
+    {"sr", 1251}, {"kk", 1251}, {"ky", 1251}, {"tt", 1251}, {"mn", 1251}, {"el", 1253}, {"tr", 1254},
+    {"az", 1254}, {"uz", 1254}, {"he", 1255}, {"iw", 1255}, {"yi", 1255}, {"ar", 1256}, {"fa", 1256},
+    {"ur", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258},
 };
 
 }  // namespace
@@ -56,7 +51,8 @@ const std::array<CodePage, 10>& CodePage::all() {
                 Tables(detail::kCodePageTables[I].characters)...};
             return std::array<CodePage, detail::kCodePageCount>{
                 CodePage(detail::kCodePageTables[I].number, tables[I])...};
-        }(std::make_index_sequence<detail::kCodePageCount>());
+        }
+        (std::make_index_sequence<detail::kCodePageCount>());
     }();
     return pages;
 }

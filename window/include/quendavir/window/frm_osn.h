@@ -105,7 +105,7 @@ private:
     QTimer* progressDelay_ = nullptr;
     QPointer<QProgressDialog> progress_;
     std::unique_ptr<PiecesProgress> lastProgress_;  // shown when the dialog comes up
-    QElapsedTimer searchClock_;                      // for the search's own rate
+    QElapsedTimer searchClock_;                     // for the search's own rate
     bool centred_ = false;
     std::unique_ptr<ConversionRunner> runner_;
 };
