@@ -22,9 +22,9 @@
 
 #include "conversion.h"
 #include "conversion_runner.h"
-#include "empty_password_question.h"
 #include "line_breaks.h"
 #include "password_style.h"
+#include "questions.h"
 #include "raw_text_edit.h"
 #include "twips.h"
 #include "window_fit.h"
@@ -353,15 +353,7 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
 }
 
 bool frmOsn::offerPieces(const QString& message) {
-    QMessageBox question(QMessageBox::Question, windowTitle(),
-                         message +
-                             "\n\nOr encode it as pieces now: each piece is an encoded text of its own, and "
-                             "each decodes alone, in the legacy program too. Encode the text as pieces?",
-                         QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName("piecesQuestion");
-    question.setDefaultButton(QMessageBox::Yes);
-    question.setEscapeButton(QMessageBox::No);
-    if (question.exec() != QMessageBox::Yes) return false;
+    if (!ConfirmPieces(this, message)) return false;
     start(true);
     return true;
 }

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The window's yes-or-no questions: the warning before a text is encoded
+// under an empty password, which anyone could decode, and the offer to encode
+// as pieces a text whose single search failed.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quendavir::window {
+
+// Asks on a message box (object name "emptyPasswordQuestion") whose default
+// answer is No. True when the user chose to encode anyway.
+bool ConfirmEmptyPassword(QWidget* parent);
+
+// Tells why the search failed (`message`) and offers pieces, on a message box
+// (object name "piecesQuestion") whose default answer is Yes. True for Yes.
+bool ConfirmPieces(QWidget* parent, const QString& message);
+
+}  // namespace quendavir::window
