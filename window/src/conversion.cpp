@@ -43,6 +43,26 @@ std::string SearchFailedMessage(const ConversionError& error, std::size_t length
            "gives the same chance anew. A text shorter by some 100 characters nearly always passes.";
 }
 
+std::string SearchProgressText(const PiecesProgress& progress, double seconds) {
+    std::string text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
+    if (progress.pieces > 1)
+        text += "Piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces) + ": ";
+    return text + FormatCount(static_cast<double>(progress.tried)) +
+           " counters tried.\nChance of success: " + FormatChance(progress.log10Chance) +
+           ". Expected time left: " + FormatDuration(SecondsLeft(progress, seconds)) + ".";
+}
+
+std::string ResultNote(const ConversionOutcome& outcome, Mode mode) {
+    if (outcome.kind != ConversionOutcome::Kind::Converted) return {};
+    if (outcome.pieces > 1)
+        return "The text is too long for one encoded text, so it was encoded as " + std::to_string(outcome.pieces) +
+               " pieces, separated by empty lines. Each piece decodes alone in the legacy program; Decode here "
+               "takes them all at once.";
+    if (mode == Mode::Decode && HasControlCharacters(outcome.text))
+        return "The password may be wrong, or this may not be an encoded text.";
+    return {};
+}
+
 ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control) {
     try {
         // The conversion's own context: a conversion left behind that ends

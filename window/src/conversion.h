@@ -58,4 +58,13 @@ std::string SearchFailedMessage(const ConversionError& error, std::size_t length
 // is decoded alone.
 ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl& control);
 
+// What the window's progress dialog and the page's progress area say while
+// an encoding searches: the piece, the counters tried, the chance and the
+// expected time left at the rate shown over `seconds`.
+std::string SearchProgressText(const PiecesProgress& progress, double seconds);
+
+// The note above the lower box after a conversion in `mode`: the pieces an
+// encoding gave, or that a decoded text hints at a wrong password. Empty for none.
+std::string ResultNote(const ConversionOutcome& outcome, Mode mode);
+
 }  // namespace quendavir::window

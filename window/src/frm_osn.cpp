@@ -296,12 +296,7 @@ void frmOsn::showProgressText() {
     }
     const PiecesProgress progress = lastProgress_ ? *lastProgress_ : PiecesProgress{};
     const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000.0;
-    QString text = "Looking for a counter whose cipher text holds no line break, tab or NUL.\n";
-    if (progress.pieces > 1) text += QString("Piece %1 of %2: ").arg(progress.piece + 1).arg(progress.pieces);
-    text += QString("%L1 counters tried.\nChance of success: %2. Expected time left: %3.")
-                .arg(progress.tried)
-                .arg(QString::fromStdString(FormatChance(progress.log10Chance)),
-                     QString::fromStdString(FormatDuration(SecondsLeft(progress, seconds))));
+    QString text = QString::fromStdString(SearchProgressText(progress, seconds));
     if (runningMode_ == Mode::Encode && progress.pieces <= 1 && !runningAsPieces_ &&
         runningLength_ >= kMayFailFromCharacters)
         text +=
@@ -324,13 +319,8 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
     switch (outcome.kind) {
         case ConversionOutcome::Kind::Converted:
             txtDec->setPlainText(DataToBoxText(outcome.text));
-            if (outcome.pieces > 1)
-                showNote(QString("The text is too long for one encoded text, so it was encoded as %1 pieces, "
-                                 "separated by empty lines. Each piece decodes alone in the legacy program; "
-                                 "Decode here takes them all at once.")
-                             .arg(outcome.pieces));
-            else if (runningMode_ == Mode::Decode && HasControlCharacters(outcome.text))
-                showNote("The password may be wrong, or this may not be an encoded text.");
+            if (const std::string note = ResultNote(outcome, runningMode_); !note.empty())
+                showNote(QString::fromStdString(note));
             break;
         case ConversionOutcome::Kind::Cancelled: break;
         case ConversionOutcome::Kind::NotConnected:
