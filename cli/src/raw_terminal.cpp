@@ -27,18 +27,8 @@ volatile std::sig_atomic_t gPaste = 0;
 constexpr int kEndingSignals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
 static_assert(std::size(kEndingSignals) + 1 <= 8);
 
-void writeAll(int fd, const char* text, std::size_t size) noexcept {
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, text, size);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) return;
-        text += wrote;
-        size -= static_cast<std::size_t>(wrote);
-    }
-}
-
 void restore(int fd) noexcept {
-    if (gPaste) writeAll(fd, kPasteOff, sizeof kPasteOff - 1);
+    if (gPaste) WriteToTerminal(fd, kPasteOff, sizeof kPasteOff - 1);
     while (::tcsetattr(fd, TCSANOW, &gSaved) != 0 && errno == EINTR) {
     }
 }
@@ -46,7 +36,7 @@ void restore(int fd) noexcept {
 void makeRaw(int fd) noexcept {
     while (::tcsetattr(fd, TCSANOW, &gRaw) != 0 && errno == EINTR) {
     }
-    if (gPaste) writeAll(fd, kPasteOn, sizeof kPasteOn - 1);
+    if (gPaste) WriteToTerminal(fd, kPasteOn, sizeof kPasteOn - 1);
 }
 
 extern "C" void onEndingSignal(int signal) {
@@ -85,6 +75,16 @@ void install(int signal, void (*handler)(int), int flags, struct sigaction* old)
 }
 
 }  // namespace
+
+void WriteToTerminal(int fd, const char* text, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, text, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        text += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+}
 
 RawTerminal::RawTerminal(int fd) {
     if (::tcgetattr(fd, &gSaved) != 0) throw Failure(ExitStatus::InputOutput, "cannot read the terminal's settings");

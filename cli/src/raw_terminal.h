@@ -5,8 +5,14 @@
 #include <termios.h>
 
 #include <csignal>
+#include <cstddef>
 
 namespace quendavir::cli {
+
+// Writes all of `size` bytes to `fd`, again after EINTR; stops quietly at any
+// other failure, since what goes to a terminal here is a courtesy (echo, mode
+// switches). Safe in a signal handler.
+void WriteToTerminal(int fd, const char* text, std::size_t size) noexcept;
 
 // While it lives, the terminal on `fd` delivers every byte as it comes: no
 // line editing, no echo, no signal keys (Ctrl+C, Ctrl+\, Ctrl+Z), no flow

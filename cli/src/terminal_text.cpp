@@ -85,15 +85,7 @@ public:
     void flushEcho() {
         if (echo_.empty()) return;
         // The echo is a courtesy: a terminal that cannot be written still gives its text.
-        const char* next = echo_.data();
-        std::size_t left = echo_.size();
-        while (left > 0) {
-            const ssize_t wrote = ::write(fd_, next, left);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) break;
-            next += wrote;
-            left -= static_cast<std::size_t>(wrote);
-        }
+        WriteToTerminal(fd_, echo_.data(), echo_.size());
         echo_.clear();
     }
 
