@@ -6,6 +6,7 @@
 #include <quendavir/crypt.h>
 
 #include <stop_token>
+#include <vector>
 
 #include "fuzz_support.h"
 
@@ -54,12 +55,15 @@ void checkSplit(std::u16string_view text, std::size_t bound) {
 
 // Encoding in parts of `bound` with a stop requested at the given progress
 // report (from 1; 0 before the start): it is cancelled, or it ended before
-// that report and every piece decodes back to its part.
-void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::size_t cancelAtReport) {
+// that report and every piece decodes back to its part. Pieces handed out
+// one by one (`deliver`) are the ones returned otherwise: those handed out
+// before a stop are the first parts' pieces, in order.
+void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::size_t cancelAtReport, bool deliver) {
     if (text.size() > 512) return;  // a search per part: kept short
     std::stop_source stop;
     if (cancelAtReport == 0) stop.request_stop();
     std::size_t reports = 0;
+    std::vector<std::u16string> delivered;
     PiecesControl control{.progress =
                               [&](const PiecesProgress&) {
                                   if (++reports == cancelAtReport) stop.request_stop();
@@ -67,16 +71,24 @@ void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::si
                           .stop = stop.get_token(),
                           .threads = 1,
                           .maxPartLength = bound};
+    if (deliver) control.deliver = [&delivered](std::u16string&& piece) { delivered.push_back(std::move(piece)); };
+    const auto parts = SplitIntoParts(text, bound);
+    const auto checkPieces = [&parts](const std::vector<std::u16string>& pieces) {
+        fuzz::Check(pieces.size() <= parts.size(), "more pieces than parts");
+        for (std::size_t i = 0; i < pieces.size(); ++i)
+            fuzz::Check(DecryptPieces(fuzz::Context(), pieces[i], u"pw") == parts[i], "a piece does not decode back");
+    };
     try {
         const std::vector<std::u16string> pieces = EncryptPieces(fuzz::Context(), text, u"pw", control);
         fuzz::Check(!stop.stop_requested() || reports == cancelAtReport, "a requested stop was not heeded");
-        const auto parts = SplitIntoParts(text, bound);
-        fuzz::Check(pieces.size() == parts.size(), "a piece per part");
-        for (std::size_t i = 0; i < pieces.size(); ++i)
-            fuzz::Check(DecryptPieces(fuzz::Context(), pieces[i], u"pw") == parts[i], "a piece does not decode back");
+        fuzz::Check(!deliver || pieces.empty(), "pieces both handed out and returned");
+        fuzz::Check((deliver ? delivered : pieces).size() == parts.size(), "a piece per part");
+        checkPieces(deliver ? delivered : pieces);
     } catch (const SearchCancelled&) {
         fuzz::Check(stop.stop_requested(), "cancelled without a stop request");
+        checkPieces(delivered);
     } catch (const UnrepresentableCharacterError&) {
+        fuzz::Check(delivered.empty(), "a piece handed out before the text was refused");
     } catch (const ConversionError&) {
     }
 }
@@ -105,10 +117,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     fuzz::Input input(bytes, size);
     const std::size_t bound = 2 + input.byte() % 64;
-    const std::size_t cancelAtReport = input.byte() % 8;
+    const std::uint8_t encoding = input.byte();
+    const std::size_t cancelAtReport = encoding % 8;
+    const bool deliver = encoding & 8;
     const std::u16string text = input.restAsUtf16();
     checkSplit(text, bound);
-    checkCancelledEncoding(text, bound, cancelAtReport);
+    checkCancelledEncoding(text, bound, cancelAtReport, deliver);
     checkCancelledDecoding(text);
 
     try {

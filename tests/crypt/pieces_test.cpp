@@ -117,6 +117,39 @@ TEST(Pieces, EachPieceIsTheStraightSearchsEncodingOfItsPart) {
     EXPECT_EQ(DecryptPieces(connected.context(), JoinPieces(pieces, u"\r\n"), u"pass word"), text);
 }
 
+TEST(Pieces, HandsEachPieceOverAsSoonAsItIsFound) {
+    Connected connected;
+    std::mt19937 random(5);
+    const std::u16string text = randomText(700, random);
+    PiecesControl control;
+    control.maxPartLength = 150;
+    const auto returned = EncryptPieces(connected.context(), text, u"pw", control);
+    ASSERT_GE(returned.size(), 5u);
+
+    // Handed over in order, the progress of the next piece coming after.
+    std::vector<std::u16string> delivered;
+    std::size_t reports = 0, reportsOutOfStep = 0;
+    control.progress = [&](const PiecesProgress& p) {
+        ++reports;
+        if (delivered.size() != p.piece) ++reportsOutOfStep;
+    };
+    control.deliver = [&delivered](std::u16string&& piece) { delivered.push_back(std::move(piece)); };
+    EXPECT_TRUE(EncryptPieces(connected.context(), text, u"pw", control).empty());
+    EXPECT_EQ(delivered, returned);
+    EXPECT_GE(reports, returned.size());
+    EXPECT_EQ(reportsOutOfStep, 0u);
+
+    // What the receiver throws (a full disk) ends the encoding there.
+    struct WriteFailed {};
+    std::size_t calls = 0;
+    control.progress = {};
+    control.deliver = [&calls](std::u16string&&) {
+        if (++calls == 2) throw WriteFailed{};
+    };
+    EXPECT_THROW(EncryptPieces(connected.context(), text, u"pw", control), WriteFailed);
+    EXPECT_EQ(calls, 2u);
+}
+
 TEST(Pieces, DecodesPiecesWrappedOrSpacedOut) {
     Connected connected;
     std::mt19937 random(3);

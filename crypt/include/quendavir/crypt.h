@@ -150,6 +150,11 @@ struct PiecesControl {
     unsigned threads = 0;  // as in SearchControl
     // Parts of at most this length; std::u16string::npos keeps the text whole.
     std::size_t maxPartLength = kMaxPartLength;
+    // When set, each piece is handed here as soon as it is found, in order,
+    // on the calling thread, and EncryptPieces returns none: a long text's
+    // pieces can be written out as they come instead of all held at once.
+    // What it throws ends the encoding and comes out of EncryptPieces.
+    std::function<void(std::u16string&& piece)> deliver;
 };
 
 // Enciphers each part of SplitIntoParts(Data, control.maxPartLength) alone
@@ -157,6 +162,7 @@ struct PiecesControl {
 // legacy program writes for its part and decodes alone. Every character of
 // the whole text is checked before the first search: a character outside the
 // code page is named by its position in Data. Throws as EncryptData does.
+// Returns the pieces, or none when control.deliver took them.
 std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u16string_view Data,
                                           std::u16string Password, const PiecesControl& control = {});
 

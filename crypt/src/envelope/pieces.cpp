@@ -155,7 +155,7 @@ std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u
     }
 
     std::vector<std::u16string> pieces;
-    pieces.reserve(parts.size());
+    if (!control.deliver) pieces.reserve(parts.size());
     std::uint64_t triedBefore = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         SearchControl search{.progress = {}, .stop = control.stop, .threads = control.threads};
@@ -170,8 +170,12 @@ std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u
                                   .log10Chance = odds[i].log10Chance(tried) + log10ChanceAfter[i + 1]});
             };
         }
-        pieces.push_back(detail::Encipher(handle, std::u16string(parts[i]), Password, search));
+        std::u16string piece = detail::Encipher(handle, std::u16string(parts[i]), Password, search);
         triedBefore += triedHere;
+        if (control.deliver)
+            control.deliver(std::move(piece));
+        else
+            pieces.push_back(std::move(piece));
     }
     return pieces;
 }
