@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Figures at the edges of the tool: how long a decode takes to end after
 SIGINT (pieces of every size), and the peak memory of a conversion of a
-32 MiB input of each shape, measured with /usr/bin/time -v.
+32 MiB input of each shape, measured with /usr/bin/time -v (an encoding is
+cancelled after a minute: see shapes()).
 
     bench/edges.py [path/to/quendavir-cli] [cancel|memory]...
 
@@ -50,34 +51,50 @@ def cancel_latency(tool, home, pieces, delay):
         return process.returncode, ended - signalled, signalled - started, left
 
 
-def peak_memory(tool, home, command, text, extra=()):
-    """Peak resident set in bytes of one conversion of `text` (bytes)."""
+def peak_memory(tool, home, command, text, extra=(), stop_after=None):
+    """Peak resident set in bytes of one conversion of `text` (bytes); with
+    `stop_after`, the conversion is cancelled (SIGINT) after that many
+    seconds. GNU time ignores SIGINT while it waits, and still reports."""
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "in")
         with open(path, "wb") as f:
             f.write(text)
         args = ["/usr/bin/time", "-v", tool, command, path, "-o", os.path.join(folder, "out"),
                 "--password-env", "QUENDAVIR_PW", *extra]
-        result = subprocess.run(args, env=environment(home), capture_output=True, text=True)
-        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
-        return result.returncode, int(match.group(1)) * 1024 if match else None
+        process = subprocess.Popen(args, env=environment(home), stderr=subprocess.PIPE, text=True,
+                                   start_new_session=True)
+        try:
+            _, err = process.communicate(timeout=stop_after)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGINT)
+            _, err = process.communicate()
+        match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", err)
+        return process.returncode, int(match.group(1)) * 1024 if match else None
 
 
 def shapes():
-    """32 MiB inputs to decode, by shape (the cipher text need not be one the
-    encoder wrote: a decode reads any characters after a header)."""
+    """32 MiB inputs by shape (a decode reads any characters after a header:
+    the cipher text need not be one the encoder wrote), and None or the
+    seconds after which the conversion is cancelled."""
     size = 32 * MIB
-    yield "one line", "decode", b"ENCRYPT:" + b"x" * (size - 8), ()
-    yield "header-only pieces", "decode", b"ENCRYPT:\n\n" * (size // 10), ()
     two = "\u00e9".encode()  # 2 bytes in UTF-8, in code page 1252
-    yield "2-byte characters", "decode", b"ENCRYPT:" + two * ((size - 8) // 2), ("--codepage", "1252")
     four = "\U0001F600".encode()  # 4 bytes in UTF-8, in no code page: refused after the check
-    yield "4-byte characters", "decode", b"ENCRYPT:" + four * ((size - 8) // 4), ()
-    yield "pieces of 960", "decode", (b"ENCRYPT:" + b"y" * 960 + b"\n\n") * (size // 970), ()
-    # Encoding in pieces searches ~1 s a piece: a 32 MiB text would take days, so
-    # the encoder is measured on 256 KiB and the ratio given for that size.
-    yield "tiny (the process alone)", "decode", b"ENCRYPT:abc", ()
-    yield "encode --pieces (256 KiB)", "encode", (b"a line of a long letter, at five.\n" * 8000)[:256 * 1024], ("--pieces",)
+    yield "one line", "decode", b"ENCRYPT:" + b"x" * (size - 8), (), None
+    yield "header-only pieces", "decode", b"ENCRYPT:\n\n" * (size // 10), (), None
+    yield "2-byte characters", "decode", b"ENCRYPT:" + two * ((size - 8) // 2), ("--codepage", "1252"), None
+    yield "4-byte characters", "decode", b"ENCRYPT:" + four * ((size - 8) // 4), (), None
+    yield "pieces of 960", "decode", (b"ENCRYPT:" + b"y" * 960 + b"\n\n") * (size // 970), (), None
+    # Encoding in pieces searches about half a second a piece, so a 32 MiB text
+    # would take hours. What it holds is there before the first search (the
+    # text, the list of its parts) or the same for every piece (the search's
+    # own buffers; each piece is written out as it is found), so the peak of
+    # a minute's encoding is the peak of the whole.
+    letter = b"a line of a long letter, at five.\n" * (size // 34 + 1)
+    yield "encode: one line", "encode", b"x" * size, ("--pieces",), 60
+    yield "encode: lines of 34", "encode", letter[:size], ("--pieces",), 60
+    yield "encode: lines of 34, --crlf", "encode", letter[:size], ("--pieces", "--crlf"), 60
+    yield "encode: 2-byte characters", "encode", two * (size // 2), ("--pieces", "--codepage", "1252"), 60
+    yield "encode: 4-byte characters", "encode", four * (size // 4), ("--pieces",), 60
 
 
 def main():
@@ -94,12 +111,16 @@ def main():
                     print(f"{pieces:>10,} {delay:>9.1f}s {status:>6} {latency:>15.3f}" +
                           (f"  left: {left}" if left != ["in"] else ""))
         if "memory" in parts:
-            print("\nPeak resident memory (/usr/bin/time -v)")
-            print(f"{'input':<28} {'size':>10} {'status':>6} {'peak':>10} {'ratio':>6}")
-            for name, command, text, extra in shapes():
-                status, peak = peak_memory(tool, home, command, text, extra)
+            print("\nPeak resident memory (/usr/bin/time -v); 'above' leaves out the process alone")
+            _, alone = peak_memory(tool, home, "decode", b"ENCRYPT:abc")
+            print(f"the process alone: {alone / MIB:.1f}Mi")
+            print(f"{'input':<28} {'size':>10} {'status':>6} {'peak':>10} {'ratio':>6} {'above':>6}")
+            for name, command, text, extra, stop_after in shapes():
+                status, peak = peak_memory(tool, home, command, text, extra, stop_after)
                 ratio = peak / len(text) if peak else float("nan")
-                print(f"{name:<28} {len(text) / MIB:>8.2f}Mi {status:>6} {peak / MIB:>8.1f}Mi {ratio:>6.2f}")
+                above = (peak - alone) / len(text) if peak else float("nan")
+                print(f"{name:<28} {len(text) / MIB:>8.2f}Mi {status:>6} {peak / MIB:>8.1f}Mi {ratio:>6.2f} "
+                      f"{above:>6.2f}")
 
 
 if __name__ == "__main__":

@@ -42,8 +42,9 @@ Options:
                           encode each alone: the pieces, separated by an
                           empty line, each decode alone in the legacy
                           program, and decode joins them back. A search per
-                          piece takes about a second. A shorter text gives
-                          one piece, as without --pieces.
+                          piece takes about a second; each piece is written
+                          as soon as it is found. A shorter text gives one
+                          piece, as without --pieces.
   --codepage N            the single-byte code page the text is enciphered in:
                           874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257
                           or 1258. By default it follows the language of the

@@ -16,9 +16,13 @@ namespace quendavir::cli {
 // ExitStatus::CannotConvert, before it is read into memory.
 inline constexpr std::size_t kMaxInputBytes = 32 * 1024 * 1024;
 
-// Both read at most kMaxInputBytes.
-std::string ReadFile(const std::string& path, const std::stop_token& stop);
-std::string ReadStream(std::istream& in, const std::string& what);
+// Both read at most kMaxInputBytes of UTF-8 and return it as UTF-16,
+// converted as it is read (the bytes are never all held beside the text).
+// Input that is not UTF-8 throws InvalidUtf8Error with its offset.
+// ReadFile with roomForCrs reserves a unit more for each byte of a regular
+// file (address space only, untouched until used), so AddCrs has room.
+std::u16string ReadFile(const std::string& path, const std::stop_token& stop, bool roomForCrs = false);
+std::u16string ReadStream(std::istream& in, const std::string& what);
 // The longest first line ReadFirstLine takes: a password of 30 characters
 // has at most 120 bytes. The line is read into a buffer of this size that
 // never grows, since a grown string leaves a copy of the password behind.

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "atomic_file.h"
 #include "code_page_hint.h"
+#include "crlf.h"
 #include "exit_for.h"
 #include "exit_status.h"
 #include "help.h"
@@ -17,7 +20,6 @@
 #include "output_descriptor.h"
 #include "password.h"
 #include "stream_output.h"
-#include "text_positions.h"
 
 namespace quendavir::cli {
 namespace {
@@ -67,15 +69,6 @@ void checkStop(const Io& io) {
     if (io.stop.stop_requested()) throw SearchCancelled();
 }
 
-std::u16string decodeUtf8(const std::string& bytes, const std::string& what) {
-    try {
-        return ToUtf16(bytes);
-    } catch (const InvalidUtf8Error& e) {
-        throw Failure(ExitStatus::CannotConvert,
-                      what + " is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) + ")");
-    }
-}
-
 // Notepad and other editors start a UTF-8 file with a byte order mark; it is
 // no part of the text, and no code page could write it.
 std::u16string withoutByteOrderMark(std::u16string text) {
@@ -83,15 +76,12 @@ std::u16string withoutByteOrderMark(std::u16string text) {
     return text;
 }
 
-// The library names positions in the text it was handed; the user knows the
-// text as it came in, before line breaks were added. A character of the text
-// comes with the code pages that could hold it.
-[[noreturn]] void rethrowAtInputPosition(const UnrepresentableCharacterError& e, const std::u16string& input,
-                                         const Options& options) {
+// A character of the text comes with the code pages that could hold it (its
+// position is the one in the text as given: the CRs of --crlf are added
+// only once every character is known to fit).
+[[noreturn]] void rethrowWithHint(const UnrepresentableCharacterError& e, const std::u16string& input) {
     if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, e.what());
-    std::size_t position = e.position();
-    if (options.command == Command::Encode && options.crlf) position = PositionBeforeCrLf(input, position);
-    std::string message = UnrepresentableCharacterError(e.role(), e.character(), position, e.codePage()).what();
+    std::string message = e.what();
     if (message.ends_with('.')) message.pop_back();
     throw Failure(ExitStatus::CannotConvert, message + "; " + CodePageHint(input, e.character()));
 }
@@ -111,14 +101,14 @@ std::u16string decode(const ProviderContext& context, std::u16string& input, con
 void refuseHopelessText(const Options& options, const std::u16string& input) {
     if (options.command != Command::Encode || options.pieces) return;
     std::size_t length = input.size();
-    if (options.crlf) length += WithCrLf(input).size() - input.size();
+    if (options.crlf) length += CrsAdded(input);
     const SearchOdds odds(length);
     if (odds.chance() >= kRefuseBelowChance) return;
     // A character the code page lacks is told first: --pieces would not help.
     try {
-        SystemCodePage().encode(input, TextRole::Data);
+        SystemCodePage().check(input, TextRole::Data);
     } catch (const UnrepresentableCharacterError& e) {
-        rethrowAtInputPosition(e, input, options);
+        rethrowWithHint(e, input);
     }
     throw Failure(ExitStatus::CannotConvert,
                   "a text of " + FormatCount(static_cast<double>(length)) +
@@ -130,24 +120,33 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
                       std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");
 }
 
-// `input` is left empty after decoding.
+// `input` is left empty after decoding. When `deliver` is set, an encoding
+// hands it each piece as soon as it is found and returns nothing.
 std::u16string convert(const ProviderContext& context, const Options& options, std::u16string& input,
-                       const std::u16string& password, const Io& io) {
+                       const std::u16string& password, const Io& io,
+                       std::function<void(std::u16string&&)> deliver = {}) {
     try {
         if (options.command == Command::Decode) return decode(context, input, password, io);
         PiecesControl control;
         control.stop = io.stop;
         control.threads = io.threads;
         control.maxPartLength = options.pieces ? kMaxPartLength : std::u16string::npos;
+        control.deliver = std::move(deliver);
         std::optional<ProgressLine> progress;
         if (io.errIsTerminal) {
             progress.emplace(io.err);
             control.progress = [&progress](const PiecesProgress& p) { (*progress)(p); };
         }
+        if (options.crlf) {
+            // A character the code page lacks is named by its place in the
+            // text as given, so it is looked for before the CRs are added.
+            SystemCodePage().check(input, TextRole::Data);
+            AddCrs(input);
+        }
         // The tool writes LF, as text files here hold line breaks.
-        return JoinPieces(EncryptPieces(context, options.crlf ? WithCrLf(input) : input, password, control), u"\n");
+        return JoinPieces(EncryptPieces(context, input, password, control), u"\n");
     } catch (const UnrepresentableCharacterError& e) {
-        rethrowAtInputPosition(e, input, options);
+        rethrowWithHint(e, input);
     } catch (const ConversionError& e) {
         throw Failure(ExitStatus::CannotConvert,
                       std::string(e.what()) +
@@ -167,12 +166,19 @@ void refuseEncodingToTerminal(const Options& options, const Io& io) {
                   "| other-program), or give -o - to write it to the terminal all the same");
 }
 
-std::string readText(const Options& options, Io& io) {
-    if (options.input) return ReadFile(*options.input, io.stop);
-    const std::string prompt = std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
-    if (io.inIsTerminal && io.readTerminalText) return io.readTerminalText(prompt);
-    if (io.inIsTerminal) io.err << prompt << std::flush;
-    return ReadStream(io.in, "standard input");
+std::u16string readText(const Options& options, Io& io) {
+    try {
+        if (options.input) return ReadFile(*options.input, io.stop, options.crlf);
+        const std::string prompt =
+            std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
+        if (io.inIsTerminal && io.readTerminalText) return ToUtf16(io.readTerminalText(prompt));
+        if (io.inIsTerminal) io.err << prompt << std::flush;
+        return ReadStream(io.in, "standard input");
+    } catch (const InvalidUtf8Error& e) {
+        throw Failure(ExitStatus::CannotConvert, (options.input ? "the input " + *options.input : "the input") +
+                                                     " is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) +
+                                                     ")");
+    }
 }
 
 int encodeOrDecode(const Options& options, Io& io) {
@@ -182,8 +188,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     // Whatever can fail without the password fails before the user types it:
     // the input is read and checked, then the output is made (unnamed until
     // it is committed), so that an unwritable folder or OUT fails at once.
-    std::u16string input = withoutByteOrderMark(
-        decodeUtf8(readText(options, io), options.input ? "the input " + *options.input : std::string("the input")));
+    std::u16string input = withoutByteOrderMark(readText(options, io));
     checkStop(io);
     refuseHopelessText(options, input);
     std::optional<AtomicFile> file;
@@ -204,12 +209,32 @@ int encodeOrDecode(const Options& options, Io& io) {
                << " characters is quickly guessed; it is used all the same\n"
                << std::flush;
 
+    // Where the result goes. One for a terminal is first looked at whole:
+    // it is not shown if it holds control characters, which the terminal
+    // would act on. Anywhere else an encoding in pieces writes each piece as
+    // soon as it is found, so a long text's pieces are never all held at once
+    // (OUT is still named only when whole). A single encoded text is written
+    // once the password is wiped.
+    std::optional<StreamWriter> standardOutput;
+    if (!file) standardOutput.emplace(io.out, "standard output");
+    const auto write = [&file, &standardOutput](std::string_view bytes) {
+        file ? file->write(bytes) : standardOutput->write(bytes);
+    };
+    const bool forTerminal = file ? file->isTerminal() : io.outIsTerminal && !options.forceStandardOutput;
+    const bool writeEachPiece = options.command == Command::Encode && options.pieces && !forTerminal;
+    bool wroteAPiece = false;
+    const auto writePiece = [&](std::u16string&& piece) {
+        if (std::exchange(wroteAPiece, true)) write("\n\n");  // an empty line between two pieces
+        WriteAsUtf8(piece, "", io.stop, write);
+    };
+
     std::u16string result;
     {
         // The conversion's own provider context, released on every way out; one
         // that cannot be had throws KeyStoreError, never gives a bare header.
         const ProviderContext context;
-        result = convert(context, options, input, password, io);
+        result = convert(context, options, input, password, io,
+                         writeEachPiece ? std::function<void(std::u16string &&)>(writePiece) : nullptr);
     }
     // No copy of the password outlives the conversion, nor the text given up to it.
     WipeSecret(password);
@@ -219,21 +244,16 @@ int encodeOrDecode(const Options& options, Io& io) {
         io.err << kPrefix
                << "warning: the decoded text holds control characters: the password may be wrong, or the input "
                   "may not be an encoded text\n";
-    const std::string_view suffix = options.command == Command::Encode ? "\n" : "";
-
-    if (hasControls && (file ? file->isTerminal() : io.outIsTerminal && !options.forceStandardOutput))
+    if (hasControls && forTerminal)
         throw Failure(ExitStatus::InputOutput,
                       std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
                           " holds control characters that a terminal would garble or act on, so it is not shown; "
                           "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
-    if (file) {
-        WriteAsUtf8(result, suffix, io.stop, [&file](std::string_view piece) { file->write(piece); });
+    WriteAsUtf8(result, options.command == Command::Encode ? "\n" : "", io.stop, write);
+    if (file)
         file->commit();
-        return static_cast<int>(ExitStatus::Success);
-    }
-    StreamWriter out(io.out, "standard output");
-    WriteAsUtf8(result, suffix, io.stop, [&out](std::string_view piece) { out.write(piece); });
-    out.flush();
+    else
+        standardOutput->flush();
     return static_cast<int>(ExitStatus::Success);
 }
 

@@ -36,7 +36,7 @@ protected:
     Outcome Run(const std::vector<std::string>& args, const std::string& input = "") {
         std::istringstream in(input);
         std::ostringstream out, err;
-        Io io{.in = in, .out = out, .err = err};
+        Io io{.in = in, .out = standardOutput ? *standardOutput : out, .err = err};
         io.outIsTerminal = outIsTerminal;
         io.errIsTerminal = errIsTerminal;
         io.environment = [this](const std::string& name) -> std::optional<std::string> {
@@ -94,6 +94,7 @@ protected:
     bool outIsTerminal = false;
     bool errIsTerminal = false;
     std::stop_token stop;
+    std::ostream* standardOutput = nullptr;  // in place of the captured one; Outcome::out is then empty
 };
 
 }  // namespace quendavir::cli::testing

@@ -88,13 +88,15 @@ TEST_F(CliTest, WrappedEncodedTextDecodes) {
 }
 
 TEST_F(CliTest, CrlfTurnsBareLineFeedsIntoCrLf) {
-    const std::string text = "one\ntwo\r\nthree\n\nfour\r";
+    const std::string text = "\none\ntwo\r\nthree\n\nfour\r";
+    WriteFile(Path("text"), text);  // read from a file, the CRs are added where the text lies
     const struct {
         std::vector<std::string> options;
         std::string decoded;
     } cases[] = {
         {{}, text},
-        {{"--crlf"}, "one\r\ntwo\r\nthree\r\n\r\nfour\r"},
+        {{"--crlf"}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r"},
+        {{"--crlf", Path("text").string()}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r"},
     };
     for (const auto& c : cases) {
         const Outcome encoding = Convert("encode", "pw", text, c.options);

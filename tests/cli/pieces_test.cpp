@@ -3,6 +3,9 @@
 // pieces with it, and decoded back from pieces.
 #include <quendavir/crypt.h>
 
+#include <sstream>
+#include <stop_token>
+
 #include "cli_harness.h"
 
 namespace quendavir::cli::testing {
@@ -27,6 +30,48 @@ std::vector<std::string> piecesOf(const std::string& output) {
         pieces.push_back(output.substr(start, end - start));
     pieces.push_back(output.substr(start, output.size() - 1 - start));
     return pieces;
+}
+
+// Standard output that asks the tool to stop as soon as anything is written.
+class StopOnFirstWrite : public std::stringbuf {
+public:
+    explicit StopOnFirstWrite(std::stop_source& stop) : stop_(stop) {}
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        stop_.request_stop();
+        return std::stringbuf::xsputn(bytes, count);
+    }
+    int overflow(int byte) override {
+        stop_.request_stop();
+        return std::stringbuf::overflow(byte);
+    }
+
+private:
+    std::stop_source& stop_;
+};
+
+// Each piece is written as soon as it is found, so a long text's pieces are
+// never all held: cancelled after the first piece, the output holds that
+// piece whole, and it decodes alone.
+TEST_F(CliTest, PiecesAreWrittenAsTheyAreFound) {
+    const std::string text = letter(75);  // three pieces
+    std::stop_source stopper;
+    stop = stopper.get_token();
+    StopOnFirstWrite written(stopper);
+    std::ostream out(&written);
+    standardOutput = &out;
+    const Outcome outcome = Convert("encode", "a long pass word", text, {"--pieces"});
+    EXPECT_EQ(outcome.status, 130) << outcome.err;
+    EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
+
+    standardOutput = nullptr;
+    stop = {};
+    const std::u16string whole = ToUtf16(text);
+    const auto parts = SplitIntoParts(whole);
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_EQ(written.str().find('\n'), std::string::npos) << "more than one piece, or a line break";
+    EXPECT_EQ(Convert("decode", "a long pass word", written.str()).out, ToUtf8(parts[0]));
 }
 
 TEST_F(CliTest, HopelessTextIsRefusedAtOnceWithAdvice) {
