@@ -3,6 +3,7 @@
 // signals to the tool's run entry.
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,10 +99,27 @@ void reportStartFailure(const char* what, const char* reason) noexcept {
     std::fprintf(stderr, "quendavir-cli: %s%s%s\n", what, *reason ? ": " : "", reason);
 }
 
+// The search keeps its kernels' state on the stack (some 20 KiB) below the
+// calls that lead to it, and the environment and arguments lie there too:
+// under a tighter stack limit (ulimit -s) the tool would die of a stack
+// overflow without a word. It ran in 52 KiB; the floor leaves room above that.
+constexpr rlim_t kLeastStack = 64 * 1024;
+
+bool stackLimitTooSmall() noexcept {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kLeastStack)
+        return false;
+    std::fprintf(
+        stderr, "quendavir-cli: the stack limit (ulimit -s) of %llu KiB is below the %llu KiB the tool needs\n",
+        static_cast<unsigned long long>(limit.rlim_cur / 1024), static_cast<unsigned long long>(kLeastStack / 1024));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int failed = static_cast<int>(quendavir::cli::ExitStatus::InputOutput);
+    if (stackLimitTooSmall()) return failed;
     try {
         return runTool(argc, argv);
     } catch (const std::system_error& e) {

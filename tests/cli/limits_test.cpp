@@ -119,6 +119,10 @@ TEST_F(LimitsTest, EachLimitGivesAResultOrANamedCause) {
          "cannot write " + out().string() + ": File too large"},
         {"ulimit -f 1", RLIMIT_FSIZE, 1 * KiB, "decode", "long.enc", 3,
          "cannot write " + out().string() + ": File too large"},
+        // Below the stack the search needs, a message rather than a stack overflow.
+        {"ulimit -s 32", RLIMIT_STACK, 32 * KiB, "encode", "letter", 3,
+         "the stack limit (ulimit -s) of 32 KiB is below the 64 KiB the tool needs"},
+        {"ulimit -s 48", RLIMIT_STACK, 48 * KiB, "decode", "long.enc", 3, "of 48 KiB is below"},
         {"ulimit -s 64", RLIMIT_STACK, 64 * KiB, "encode", "letter", 0, ""},
         {"ulimit -s 128", RLIMIT_STACK, 128 * KiB, "encode", "letter", 0, ""},
     };
