@@ -96,7 +96,8 @@ Exit status:
   2    usage error: unknown option or command, missing value, unknown code
        page, an unset --password-env variable
   3    input or output error: a file, stream, the terminal or the key store
-       cannot be read or written; a result that cannot go to the terminal
+       cannot be read or written; a result that cannot go to the terminal;
+       a resource limit the tool cannot work within (named in the message)
   130  cancelled (Ctrl+C, SIGTERM or SIGHUP)
 )";
 }
