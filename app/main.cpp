@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,10 @@ int writeToStandardOutput(const char* program, const std::string& text) {
 int main(int argc, char* argv[]) {
     using namespace quendavir;
     ProtectProcessMemory();
+    // A write past the file-size limit (ulimit -f), the key container's or a
+    // cache's, fails with EFBIG and is told like any failed write, instead of
+    // the signal ending the window without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     const char* program = argc > 0 ? argv[0] : "quendavir";
 
     // Our options are read before QApplication exists, so that --help and a

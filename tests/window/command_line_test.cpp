@@ -3,7 +3,10 @@
 #include "command_line.h"
 #include "window_test_main.h"
 
+#include <sys/resource.h>
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace quendavir::testing {
@@ -20,6 +23,7 @@ private slots:
     void helpNamesFallback();
     void helpAndVersionReportAFailedWrite();
     void startsAndQuits();
+    void aWriteOverTheFileSizeLimitDoesNotEndIt();
 };
 
 namespace {
@@ -146,6 +150,28 @@ void CommandLineTest::helpAndVersionReportAFailedWrite() {
 void CommandLineTest::startsAndQuits() {
     const Run run = runProgram({"-platform", "offscreen", "--start-and-quit", "--codepage", "1251"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+// Under ulimit -f 0 a write to a file fails; the signal that comes with it
+// must not end the program. Without XDG_RUNTIME_DIR Qt writes a warning to
+// standard error, a file here, at start.
+void CommandLineTest::aWriteOverTheFileSizeLimitDoesNotEndIt() {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("XDG_DATA_HOME", folder.path());
+    process.setProcessEnvironment(environment);
+    process.setStandardErrorFile(folder.filePath("err"));
+    process.setChildProcessModifier([] {
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+    });
+    process.start(QUENDAVIR_APP_PATH, {"-platform", "offscreen", "--start-and-quit"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
 }
 
 }  // namespace quendavir::testing
