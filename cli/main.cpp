@@ -109,9 +109,11 @@ bool stackLimitTooSmall() noexcept {
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kLeastStack)
         return false;
-    std::fprintf(
-        stderr, "quendavir-cli: the stack limit (ulimit -s) of %llu KiB is below the %llu KiB the tool needs\n",
-        static_cast<unsigned long long>(limit.rlim_cur / 1024), static_cast<unsigned long long>(kLeastStack / 1024));
+    char what[96];
+    std::snprintf(what, sizeof what, "the stack limit (ulimit -s) of %llu KiB is below the %llu KiB the tool needs",
+                  static_cast<unsigned long long>(limit.rlim_cur / 1024),
+                  static_cast<unsigned long long>(kLeastStack / 1024));
+    reportStartFailure(what, "");
     return true;
 }
 
