@@ -49,7 +49,7 @@ private:
 // whole input, as when the input is converted at once.
 class Utf8Reader {
 public:
-    void reserve(std::size_t bytes) { text_.reserve(bytes); }  // at most one unit a byte
+    void reserve(std::size_t units) { text_.reserve(units); }
     std::size_t bytes() const noexcept { return decodedBytes_ + pending_.size(); }
 
     void append(std::string_view bytes) {
@@ -130,6 +130,7 @@ std::u16string ReadFile(const std::string& path, const std::stop_token& stop, bo
     Utf8Reader text;
     if (struct stat info{}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
+        // At most one unit a byte, and for --crlf one more for a CR before each.
         text.reserve(static_cast<std::size_t>(info.st_size) * (roomForCrs ? 2 : 1));
     }
     std::vector<char> buffer(kReadChunk);
