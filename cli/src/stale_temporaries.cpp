@@ -7,14 +7,21 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <string>
 
 namespace quendavir::cli {
 
+std::string TemporaryNamePattern(std::string_view stem) {
+    return "." + std::string(stem) + "." + std::string(kTemporaryMark) + std::string(kTemporarySuffix, 'X');
+}
+
 bool IsTemporaryName(std::string_view name, std::string_view stem) noexcept {
-    constexpr std::size_t kSuffix = 6;
-    if (name.size() != 1 + stem.size() + 1 + kSuffix) return false;
-    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.') return false;
-    for (char c : name.substr(name.size() - kSuffix)) {
+    const std::size_t prefix = 1 + stem.size() + 1 + kTemporaryMark.size();
+    if (name.size() != prefix + kTemporarySuffix) return false;
+    if (name[0] != '.' || name.substr(1, stem.size()) != stem || name[1 + stem.size()] != '.' ||
+        name.substr(2 + stem.size(), kTemporaryMark.size()) != kTemporaryMark)
+        return false;
+    for (char c : name.substr(name.size() - kTemporarySuffix)) {
         const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (!alphanumeric) return false;
     }

@@ -14,10 +14,22 @@ namespace quendavir::cli {
 // system without unnamed files, rewrites it as it goes).
 inline constexpr std::chrono::minutes kStaleAfter{10};
 
+// What the tool's temporary names hold besides the output's: no other
+// program, nor a user naming a backup (".out.backup" is six letters too),
+// makes such a name by chance.
+inline constexpr std::string_view kTemporaryMark = "quendavir-";
+// How many random letters or digits end a temporary name.
+inline constexpr std::size_t kTemporarySuffix = 6;
+
+// The name the tool gives the temporary file of output `stem`, with six
+// letters or digits in place of the X: ".STEM.quendavir-XXXXXX".
+std::string TemporaryNamePattern(std::string_view stem);
+
 // Removes from `folder` the files that are provably temporary files of this
-// tool for the output named `stem`: named ".STEM.XXXXXX" (six letters or
-// digits), a regular file with one link, owned by this user, mode 0600 and
-// unchanged for kStaleAfter. Anything else, and every error, is left alone.
+// tool for the output named `stem`: a name of that pattern, and a regular
+// file with one link, owned by this user, mode 0600 and unchanged for
+// kStaleAfter. Without the mark in the name, a file is never the tool's,
+// whatever else it matches. Anything else, and every error, is left alone.
 // Returns how many it removed.
 int RemoveStaleTemporaries(const std::filesystem::path& folder, std::string_view stem) noexcept;
 
