@@ -229,7 +229,7 @@ void AtomicFile::commit() {
     // close error cannot undo anything and is not told as a failed run.
     ::close(fd_);
     fd_ = -1;
-    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem));
+    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem), target_.filename());
     // The rename itself reaches the disk with the folder's own sync.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);

@@ -47,7 +47,7 @@ TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
 // A temporary file that a run killed between naming it and the rename left
 // beside OUT goes with the next run that writes OUT, and only such a file: a
 // name with the tool's own in it, a regular file of this user with one link,
-// mode 0600, unchanged for ten minutes. A user's backup or another program's
+// mode 0600 or OUT's own (given before the rename), unchanged for ten minutes. A user's backup or another program's
 // temporary file beside OUT may match every other test, and is kept.
 TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
     const auto make = [this](const std::string& name, mode_t mode, bool old) {
@@ -60,7 +60,8 @@ TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
     };
     make(".out.quendavir-ABC123", 0600, true);    // stale: removed
     make(".out.quendavir-DEF456", 0600, false);   // a run may be naming it now
-    make(".out.quendavir-GHI789", 0644, true);    // not the mode the tool gives it
+    make(".out.quendavir-GHI789", 0644, true);    // not a mode the tool gives it
+    make(".out.quendavir-YZA123", 0640, true);    // OUT's mode, as a replacing run gives it: removed
     make(".out.quendavir-JKL01", 0600, true);     // not the pattern
     make(".other.quendavir-MNO123", 0600, true);  // another output's
     make(".out.backup", 0600, true);              // the user's own
@@ -69,6 +70,7 @@ TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
     std::filesystem::create_hard_link(Path("hard"), Path(".out.quendavir-PQR123"));  // two links
     std::filesystem::create_symlink(Path("hard"), Path(".out.quendavir-STU123"));
     WriteFile(Path("out"), "old");
+    ASSERT_EQ(::chmod(Path("out").c_str(), 0640), 0);
     ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out").string()}).status, 0);
     EXPECT_EQ(Listing(),
               (std::vector<std::string>{".other.quendavir-MNO123", ".out.VWX789", ".out.backup",
