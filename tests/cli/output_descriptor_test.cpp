@@ -116,6 +116,7 @@ Outcome Shell(const std::filesystem::path& folder, const std::string& script) {
         if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(::fileno(err), 2) < 0 ||
             ::chdir(folder.c_str()) != 0)
             ::_exit(126);
+        if (::fileno(err) > 2) ::close(::fileno(err));
         ::setenv("TOOL", QUENDAVIR_CLI_PATH, 1);
         ::setenv("DIR", folder.c_str(), 1);
         ::setenv("QP", "secret words", 1);
@@ -198,6 +199,11 @@ TEST_F(SpellingTest, ClosedStandardDescriptorIsAnError) {
     }
     // /dev/null itself is no closed descriptor, though one is held by it.
     EXPECT_EQ(Decode("", "/dev/null", "2>&-").status, 0);
+    // Nor is a descriptor the tool opened itself the caller's to write to:
+    // its signal pipe takes the lowest free numbers, 3 to read, 4 to write.
+    const Outcome own = Decode("exec 3>&- 4>&-;", "/dev/fd/4");
+    EXPECT_EQ(own.status, 3);
+    EXPECT_NE(own.err.find("cannot write /dev/fd/4: Bad file descriptor"), std::string::npos) << own.err;
 }
 
 // OUT that is the input file, however named, is refused before anything is
