@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -24,14 +25,32 @@ constexpr std::size_t kMaxNameStem = 200;
 // As the kernel allows when it follows links itself.
 constexpr int kMaxLinks = 40;
 
+// Whether the kernel would refuse to follow the symbolic link `link` (whose
+// lstat is `info`) for this user: a link in a sticky, world-writable folder
+// (such as /tmp) that belongs neither to the folder's owner nor to the user
+// (fs.protected_symlinks). The tool asks it whether or not the system's
+// protection is on: it replaces the file a link names by a rename, which no
+// system setting guards, so that anyone who may write /tmp could otherwise
+// plant a link there and have root's output replace any file.
+bool followingForbidden(const std::filesystem::path& link, const struct stat& info) {
+    if (info.st_uid == ::geteuid()) return false;
+    struct stat folder {};
+    const std::filesystem::path parent = link.has_parent_path() ? link.parent_path() : ".";
+    if (::stat(parent.c_str(), &folder) != 0) return true;  // cannot tell: not followed
+    const bool stickyForAll = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return stickyForAll && folder.st_uid != info.st_uid;
+}
+
 // The path that `path` names once every symbolic link at its end is followed,
 // also when the last one names nothing yet. Links in the folders above are
-// the kernel's to follow. 0 or the errno (ELOOP for a loop).
-int followLinks(std::filesystem::path& path) {
+// the kernel's to follow. 0 or the errno (ELOOP for a loop); a link the
+// kernel would not follow is refused with `refuse`.
+int followLinks(std::filesystem::path& path, const std::function<void(const std::filesystem::path&)>& refuse) {
     for (int hops = 0; hops <= kMaxLinks; ++hops) {
         struct stat info {};
         if (::lstat(path.c_str(), &info) != 0) return errno == ENOENT ? 0 : errno;
         if (!S_ISLNK(info.st_mode)) return 0;
+        if (followingForbidden(path, info)) refuse(path);
         std::error_code error;
         const std::filesystem::path next = std::filesystem::read_symlink(path, error);
         if (error) return error.value();
@@ -52,7 +71,7 @@ int mayReplace(const std::filesystem::path& path, const struct stat& info) {
 std::string randomSuffix() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::random_device random;
-    std::string suffix(6, 'x');
+    std::string suffix(kTemporarySuffix, 'x');
     for (char& c : suffix) c = kLetters[random() % (sizeof kLetters - 1)];
     return suffix;
 }
@@ -60,16 +79,39 @@ std::string randomSuffix() {
 }  // namespace
 
 AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(std::move(target)) {
-    if (const int error = followLinks(target_)) fail(error);
+    // The links at the end, read one by one: the name of the file that a
+    // rename replaces, and a link the kernel would not follow refused.
+    const auto refuse = [this](const std::filesystem::path& link) {
+        throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(EACCES) +
+                                                   " (the symbolic link " + link.string() +
+                                                   " lies in a folder anyone may write, and belongs neither to "
+                                                   "that folder's owner nor to you: it is not followed)");
+    };
+    if (const int error = followLinks(target_, refuse)) fail(error);
+    // The file as open() finds it through the name given, links and all
+    // (among them /proc/PID/fd/N, whose target has no path to follow when
+    // it is a pipe or socket). A link the kernel refuses to follow fails
+    // here with its reason.
+    struct stat named {};
+    const bool exists = ::stat(shown_.c_str(), &named) == 0;
+    if (!exists && errno != ENOENT) fail(errno);
+    if (exists && !S_ISREG(named.st_mode)) {
+        // Renaming over a device or a pipe would put a plain file in its place.
+        fd_ = ::open(shown_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) fail(errno);
+        direct_ = true;
+        return;
+    }
     struct stat existing {};
-    if (::stat(target_.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            // Renaming over a device or a pipe would put a plain file in its place.
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-            if (fd_ < 0) fail(errno);
-            direct_ = true;
-            return;
-        }
+    const bool replacing = ::stat(target_.c_str(), &existing) == 0;
+    if (replacing != exists || (exists && (existing.st_dev != named.st_dev || existing.st_ino != named.st_ino)))
+        // The links, read as text, lead elsewhere than open() went: a link
+        // of /proc to a file removed or out of reach, or links that changed
+        // meanwhile. Only a file open() would have written is replaced.
+        throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() +
+                                                   ": its links do not lead to a file name that can be replaced; "
+                                                   "name the file itself");
+    if (replacing) {
         if (const int error = mayReplace(target_, existing))
             throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error) +
                                                        " (a file that may not be written is not replaced)");
@@ -113,7 +155,7 @@ void AtomicFile::fail(int error) const {
 }
 
 void AtomicFile::makeNamedTemporary() {
-    std::string pattern = (folder_ / ("." + target_.filename().string().substr(0, kMaxNameStem) + ".XXXXXX")).string();
+    std::string pattern = (folder_ / TemporaryNamePattern(target_.filename().string().substr(0, kMaxNameStem))).string();
     fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) fail(errno);
     temporary_ = pattern;
@@ -139,9 +181,10 @@ bool AtomicFile::linkUnnamedFileAsTarget() {
 // Gives the unnamed file a temporary name beside the target, for the rename.
 void AtomicFile::nameUnnamedFile() {
     const std::string descriptor = "/proc/self/fd/" + std::to_string(fd_);
-    const std::string stem = "." + target_.filename().string().substr(0, kMaxNameStem) + ".";
+    std::string pattern = TemporaryNamePattern(target_.filename().string().substr(0, kMaxNameStem));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path name = folder_ / (stem + randomSuffix());
+        pattern.replace(pattern.size() - kTemporarySuffix, kTemporarySuffix, randomSuffix());
+        const std::filesystem::path name = folder_ / pattern;
         if (::linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             temporary_ = name;
             return;
@@ -186,7 +229,7 @@ void AtomicFile::commit() {
     // close error cannot undo anything and is not told as a failed run.
     ::close(fd_);
     fd_ = -1;
-    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem));
+    RemoveStaleTemporaries(folder_, target_.filename().string().substr(0, kMaxNameStem), target_.filename());
     // The rename itself reaches the disk with the folder's own sync.
     if (const int dir = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
         ::fsync(dir);

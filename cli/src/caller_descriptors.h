@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The file descriptors the caller handed the tool, told apart from those the
 // tool opens itself (its signal pipe, /dev/null behind a closed standard
-// stream), so that --password-fd never reads from the tool's own.
+// stream), so that --password-fd never reads from the tool's own, nor -o
+// writes into one.
 #pragma once
 
 #include <vector>

@@ -33,7 +33,10 @@ Options:
                           to the file they name, never replaced.
                           /dev/stdout, /dev/stderr, /dev/fd/N and
                           /proc/self/fd/N write to that open descriptor
-                          (appending if it was opened to append).
+                          (appending if it was opened to append), as does
+                          any other name of standard output's or standard
+                          error's file. A closed standard stream, or the
+                          input file, as OUT is refused.
   --crlf                  (encode) turn each LF not already preceded by CR
                           into CR LF first, so that the window program shows
                           the lines of the decoded text as separate lines

@@ -32,8 +32,11 @@ struct Io {
     // ready; when absent, `in` is read as it comes.
     std::function<std::string(const std::string& prompt)> readTerminalText{};
     // Whether descriptor fd was open when the tool started, so the caller may
-    // name it (--password-fd), rather than one the tool opened itself. When
-    // absent, every descriptor counts as the caller's.
+    // name it (--password-fd, -o /dev/fd/N), rather than one the tool opened
+    // itself: its signal pipe, or the placeholder that holds a standard
+    // stream the caller closed, so that -o /dev/stderr after 2>&- is an
+    // error, never a write into that placeholder. When absent, every
+    // descriptor counts as the caller's.
     std::function<bool(int fd)> callerDescriptor{};
     // A stop request cancels the run (exit status 130).
     std::stop_token stop{};

@@ -17,7 +17,7 @@
 #include "help.h"
 #include "input.h"
 #include "options.h"
-#include "output_descriptor.h"
+#include "output_target.h"
 #include "password.h"
 #include "stream_output.h"
 
@@ -157,9 +157,9 @@ std::u16string convert(const ProviderContext& context, const Options& options, s
 
 // An encoded text nearly always holds control characters, which a terminal
 // would garble or act on: refused before anything is asked.
-void refuseEncodingToTerminal(const Options& options, const Io& io) {
+void refuseEncodingToTerminal(const Options& options, const std::optional<OutputTarget>& target, const Io& io) {
     if (options.command != Command::Encode || options.forceStandardOutput || !io.outIsTerminal) return;
-    if (options.output && DescriptorNamedBy(*options.output) != std::optional<int>(1)) return;
+    if (target && target->descriptor != std::optional<int>(1)) return;
     throw Failure(ExitStatus::InputOutput,
                   "standard output is a terminal, and an encoded text holds control characters that a terminal "
                   "would garble or act on; write it to a file with -o OUT, or into a pipe (quendavir-cli encode ... "
@@ -183,7 +183,11 @@ std::u16string readText(const Options& options, Io& io) {
 
 int encodeOrDecode(const Options& options, Io& io) {
     SetSystemCodePage(options.codePage.value_or(CodePage::numberForEnvironment()));
-    refuseEncodingToTerminal(options, io);
+    // Where -o sends the result, decided by the file it names: a closed
+    // descriptor or the input itself is refused before anything is read.
+    std::optional<OutputTarget> target;
+    if (options.output) target = ChooseOutputTarget(*options.output, options.input, io.callerDescriptor);
+    refuseEncodingToTerminal(options, target, io);
 
     // Whatever can fail without the password fails before the user types it:
     // the input is read and checked, then the output is made (unnamed until
@@ -192,14 +196,13 @@ int encodeOrDecode(const Options& options, Io& io) {
     checkStop(io);
     refuseHopelessText(options, input);
     std::optional<AtomicFile> file;
-    if (options.output) {
+    if (target) {
         // A descriptor's name is written through the descriptor; standard
         // output's is standard output, as without -o.
-        const std::optional<int> descriptor = DescriptorNamedBy(*options.output);
-        if (!descriptor)
+        if (!target->descriptor)
             file.emplace(*options.output);
-        else if (*descriptor != 1)
-            file.emplace(*descriptor, *options.output);
+        else if (*target->descriptor != 1)
+            file.emplace(*target->descriptor, *options.output);
     }
 
     std::u16string password = ObtainPassword(options, io);

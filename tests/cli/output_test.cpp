@@ -7,6 +7,8 @@
 
 #include <quendavir/crypt.h>
 
+#include <cerrno>
+#include <fstream>
 #include <thread>
 
 #include "cli_harness.h"
@@ -43,30 +45,37 @@ TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
 }
 
 // A temporary file that a run killed between naming it and the rename left
-// beside OUT goes with the next run that writes OUT, and only such a file:
-// its name pattern, a regular file of this user with one link, mode 0600,
-// unchanged for ten minutes.
+// beside OUT goes with the next run that writes OUT, and only such a file: a
+// name with the tool's own in it, a regular file of this user with one link,
+// mode 0600 or OUT's own (given before the rename), unchanged for ten minutes. A user's backup or another program's
+// temporary file beside OUT may match every other test, and is kept.
 TEST_F(CliTest, StaleTemporaryBesideOutputIsRemovedAndNothingElse) {
     const auto make = [this](const std::string& name, mode_t mode, bool old) {
         WriteFile(Path(name), "a whole decoded text");
         ::chmod(Path(name).c_str(), mode);
         if (old) {
-            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            const timespec times[2] = {{::time(nullptr) - 11 * 60, 0}, {::time(nullptr) - 11 * 60, 0}};
             ::utimensat(AT_FDCWD, Path(name).c_str(), times, 0);
         }
     };
-    make(".out.ABC123", 0600, true);    // stale: removed
-    make(".out.DEF456", 0600, false);   // a run may be naming it now
-    make(".out.GHI789", 0644, true);    // not the mode the tool gives it
-    make(".out.JKL01", 0600, true);     // not the pattern
-    make(".other.MNO123", 0600, true);  // another output's
+    make(".out.quendavir-ABC123", 0600, true);    // stale: removed
+    make(".out.quendavir-DEF456", 0600, false);   // a run may be naming it now
+    make(".out.quendavir-GHI789", 0644, true);    // not a mode the tool gives it
+    make(".out.quendavir-YZA123", 0640, true);    // OUT's mode, as a replacing run gives it: removed
+    make(".out.quendavir-JKL01", 0600, true);     // not the pattern
+    make(".other.quendavir-MNO123", 0600, true);  // another output's
+    make(".out.backup", 0600, true);              // the user's own
+    make(".out.VWX789", 0600, true);              // as another program's mktemp .out.XXXXXX makes it
     make("hard", 0600, true);
-    std::filesystem::create_hard_link(Path("hard"), Path(".out.PQR123"));  // two links
-    std::filesystem::create_symlink(Path("hard"), Path(".out.STU123"));
+    std::filesystem::create_hard_link(Path("hard"), Path(".out.quendavir-PQR123"));  // two links
+    std::filesystem::create_symlink(Path("hard"), Path(".out.quendavir-STU123"));
     WriteFile(Path("out"), "old");
+    ASSERT_EQ(::chmod(Path("out").c_str(), 0640), 0);
     ASSERT_EQ(Convert("encode", "pw", "text", {"-o", Path("out").string()}).status, 0);
-    EXPECT_EQ(Listing(), (std::vector<std::string>{".other.MNO123", ".out.DEF456", ".out.GHI789", ".out.JKL01",
-                                                   ".out.PQR123", ".out.STU123", "hard", "out"}));
+    EXPECT_EQ(Listing(),
+              (std::vector<std::string>{".other.quendavir-MNO123", ".out.VWX789", ".out.backup",
+                                        ".out.quendavir-DEF456", ".out.quendavir-GHI789", ".out.quendavir-JKL01",
+                                        ".out.quendavir-PQR123", ".out.quendavir-STU123", "hard", "out"}));
 }
 
 TEST_F(CliTest, FailedRunLeavesNoFileAndExistingOutputUntouched) {
@@ -177,6 +186,44 @@ TEST_F(CliTest, OutputThroughLinksNeverReplacesALink) {
     EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-a")));
     EXPECT_TRUE(std::filesystem::is_symlink(Path("loop-b")));
     EXPECT_EQ(Listing(), (std::vector<std::string>{"chain", "dangling", "loop-a", "loop-b", "made-by-the-run"}));
+}
+
+// A symbolic link in a sticky, world-writable folder (such as /tmp) that
+// belongs neither to the folder's owner nor to the user is not followed, as
+// the kernel's protected_symlinks would not follow it for open(): else anyone
+// could plant one there and have root's output replace the file it names.
+TEST_F(CliTest, PlantedLinkInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    constexpr uid_t kNobody = 65534;
+    std::filesystem::create_directory(Path("sticky"));
+    ASSERT_EQ(::chmod(Path("sticky").c_str(), 01777), 0);
+    WriteFile(Path("target"), "root's own");
+    std::filesystem::create_symlink(Path("target"), Path("sticky/planted"));
+    std::filesystem::create_symlink(Path("made-by-the-run"), Path("sticky/dangling"));
+    for (const char* link : {"sticky/planted", "sticky/dangling"})
+        ASSERT_EQ(::lchown(Path(link).c_str(), kNobody, kNobody), 0);
+    std::ifstream protection("/proc/sys/fs/protected_symlinks");
+    if (int on = 0; protection >> on && on == 1) {
+        // The kernel itself refuses it, as the shell's `> sticky/planted` would be.
+        EXPECT_LT(::open(Path("sticky/planted").c_str(), O_WRONLY | O_CLOEXEC), 0);
+        EXPECT_EQ(errno, EACCES);
+    }
+    for (const char* link : {"sticky/planted", "sticky/dangling"}) {
+        SCOPED_TRACE(link);
+        const Outcome outcome = Convert("encode", "long enough", "text", {"-o", Path(link).string()});
+        EXPECT_EQ(outcome.status, 3);
+        EXPECT_NE(outcome.err.find("cannot write " + Path(link).string() + ": Permission denied"), std::string::npos)
+            << outcome.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(link)));
+    }
+    EXPECT_EQ(ReadFile(Path("target")), "root's own");
+    EXPECT_FALSE(std::filesystem::exists(Path("made-by-the-run")));
+
+    // The folder's owner's link, or the user's own, is followed as before.
+    ASSERT_EQ(::lchown(Path("sticky/planted").c_str(), 0, 0), 0);
+    EXPECT_EQ(Convert("encode", "long enough", "text", {"-o", Path("sticky/planted").string()}).status, 0);
+    EXPECT_NE(ReadFile(Path("target")), "root's own");
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("sticky/planted")));
 }
 
 // Not even root replaces a file that has no write bit at all, as rm asks first.
