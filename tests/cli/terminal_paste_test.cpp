@@ -297,18 +297,21 @@ TEST_F(TerminalPasteTest, PasteMarksSplitAcrossReads) {
     std::vector<std::size_t> splits;
     for (std::size_t at = 1; at < 6; ++at) splits.push_back(at);                       // inside the start mark
     for (std::size_t at = endMark + 1; at < paste.size(); ++at) splits.push_back(at);  // inside the end mark
-    for (const std::size_t at : splits) {
-        SCOPED_TRACE("split after byte " + std::to_string(at));
-        std::filesystem::remove(Path("out"));
-        auto child = Start("encode");
-        ASSERT_TRUE(WaitForRaw());
-        Shown(std::chrono::milliseconds(20));
-        TypePieces({paste.substr(0, at), paste.substr(at)}, std::chrono::milliseconds(60));
-        Shown();
-        Type("\x04");
-        const Outcome outcome = child->finish("", std::chrono::seconds(20));
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
-        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+    // The pieces at once (a read boundary), or a pause between them (a slow connection).
+    for (const int gap : {2, 60}) {
+        for (const std::size_t at : splits) {
+            SCOPED_TRACE("split after byte " + std::to_string(at) + ", " + std::to_string(gap) + " ms apart");
+            std::filesystem::remove(Path("out"));
+            auto child = Start("encode");
+            ASSERT_TRUE(WaitForRaw());
+            Shown(std::chrono::milliseconds(20));
+            TypePieces({paste.substr(0, at), paste.substr(at)}, std::chrono::milliseconds(gap));
+            Shown();
+            Type("\x04");
+            const Outcome outcome = child->finish("", std::chrono::seconds(20));
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+        }
     }
 }
 
