@@ -252,8 +252,8 @@ TEST_F(TerminalPasteTest, SignalsRestoreTheTerminal) {
     std::printf("%-11s %-9s %-9s %-10s %s\n", "signal", "reading", "restored", "paste off", "exit");
     for (const bool atPrompt : {false, true}) {
         for (const auto& signal : signals) {
-#if defined(__SANITIZE_ADDRESS__)
-            // AddressSanitizer keeps the faults for its own report.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // A sanitizer keeps the faults for its own report.
             if (signal.number == SIGSEGV || signal.number == SIGBUS || signal.number == SIGFPE ||
                 signal.number == SIGILL)
                 continue;
