@@ -10,6 +10,7 @@
 
 #include "exit_status.h"
 #include "input.h"
+#include "readable_descriptor.h"
 #include "terminal_prompt.h"
 
 namespace quendavir::cli {
@@ -78,6 +79,9 @@ struct ReadSource {
         // holds open with /dev/null) are not the caller's to name.
         if (io.callerDescriptor && !io.callerDescriptor(descriptor.fd))
             throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + std::strerror(EBADF));
+        // Refused at once rather than waited on for ever.
+        if (const std::string why = WhyUnreadable(descriptor.fd); !why.empty())
+            throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + why);
         if (::isatty(descriptor.fd) == 1) return ReadFirstLineWithoutEcho(descriptor.fd, what, io.stop);
         return ReadFirstLine(descriptor.fd, what, io.stop);
     }

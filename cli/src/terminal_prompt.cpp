@@ -2,20 +2,24 @@
 #include "terminal_prompt.h"
 
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <quendavir/crypt.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "exit_status.h"
 #include "input.h"
-#include "wait_readable.h"
+#include "raw_terminal.h"
+#include "terminal_keys.h"
 
 namespace quendavir::cli {
 namespace {
+
+constexpr char kBell[] = "\a";
+constexpr char kNewLine[] = "\r\n";
 
 class Terminal {
 public:
@@ -44,68 +48,70 @@ private:
     int fd_;
 };
 
-// Turns echo off for its lifetime; the settings it found come back on every
-// way out of the scope.
-class EchoOff {
-public:
-    explicit EchoOff(int fd) : fd_(fd) {
-        if (::tcgetattr(fd_, &saved_) != 0)
-            throw Failure(ExitStatus::InputOutput, "cannot read the terminal's settings");
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        quiet.c_lflag |= ECHONL;  // the Enter key still moves to the next line
-        // TCSAFLUSH: keys typed before the prompt showed are not the password.
-        if (::tcsetattr(fd_, TCSAFLUSH, &quiet) != 0)
-            throw Failure(ExitStatus::InputOutput, "cannot turn off the terminal's echo");
-    }
-    ~EchoOff() {
-        // Retried: a second Ctrl+C must not leave the terminal silent.
-        // TCSANOW: what was typed after the Enter key (say, the repeated
-        // password) stays for the next read.
-        while (::tcsetattr(fd_, TCSANOW, &saved_) != 0 && errno == EINTR) {
-        }
-    }
-    EchoOff(const EchoOff&) = delete;
-    EchoOff& operator=(const EchoOff&) = delete;
+// Takes the line's last character off, all its UTF-8 bytes, wiped.
+void eraseCharacter(std::string& line) noexcept {
+    if (line.empty()) return;
+    std::size_t start = line.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
+    ::explicit_bzero(line.data() + start, line.size() - start);
+    line.resize(start);
+}
 
-private:
-    int fd_;
-    termios saved_{};
-};
+// One line read raw from the terminal on `fd`, with nothing echoed.
+// `announce` runs once the terminal is raw: keys typed before it are dropped
+// (they were not meant as the password), none typed after it is lost.
+std::string readLine(int fd, const std::function<void()>& announce, const std::string& tooLong,
+                     const std::stop_token& stop) {
+    std::string line;
+    line.reserve(kMaxLineBytes);  // never grown: a grown string leaves its old bytes behind
+    try {
+        const RawTerminal raw(fd, RawTerminal::TypeAhead::Drop);
+        announce();
+        // One byte per read: nothing past the line is taken from the terminal.
+        TerminalKeys keys(fd, 1, stop);
+        using Kind = TerminalEvent::Kind;
+        keys.read([&](const TerminalEvent& event) {
+            switch (event.kind) {
+                case Kind::Data:
+                    if (event.pasted && (event.byte == '\r' || event.byte == '\n')) return AfterEvent::StopAfterPaste;
+                    if (line.size() == kMaxLineBytes) throw Failure(ExitStatus::CannotConvert, tooLong);
+                    line += event.byte;
+                    break;
+                case Kind::Enter: return AfterEvent::Stop;
+                case Kind::Erase: eraseCharacter(line); break;
+                case Kind::EraseLine: WipeSecret(line); break;
+                case Kind::End:
+                    if (event.endOfInput || line.empty()) return AfterEvent::Stop;
+                    WriteToTerminal(fd, kBell, sizeof kBell - 1);  // as a shell does: Ctrl+D ends an empty line only
+                    break;
+                case Kind::Cancel: throw SearchCancelled();
+                case Kind::Refused: WriteToTerminal(fd, kBell, sizeof kBell - 1); break;
+                case Kind::Idle: break;
+            }
+            return AfterEvent::Go;
+        });
+    } catch (...) {
+        WipeSecret(line);
+        WriteToTerminal(fd, kNewLine, sizeof kNewLine - 1);
+        throw;
+    }
+    // Enter echoes nothing raw: the next output starts on a line of its own.
+    WriteToTerminal(fd, kNewLine, sizeof kNewLine - 1);
+    return line;
+}
 
 }  // namespace
 
 std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& stop) {
     Terminal terminal;
-    std::string line;
-    line.reserve(kMaxLineBytes);  // never grown: a grown string leaves its old bytes behind
-    {
-        // Echo goes off before the prompt shows, so no key typed after it is echoed or dropped.
-        EchoOff echoOff(terminal.fd());
-        terminal.write(prompt);
-        for (char byte;;) {
-            const int waited = WaitReadable(terminal.fd(), stop);
-            if (waited == EINTR) throw SearchCancelled();
-            if (waited != 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
-            const ssize_t got = ::read(terminal.fd(), &byte, 1);
-            if (got < 0 && errno == EINTR) throw SearchCancelled();
-            if (got < 0) throw Failure(ExitStatus::InputOutput, "cannot read the password from the terminal");
-            if (got == 0 || byte == '\n') break;
-            if (line.size() == kMaxLineBytes) {
-                WipeSecret(line);
-                throw Failure(ExitStatus::CannotConvert,
-                              "the typed password is longer than " + std::to_string(kMaxLineBytes) + " bytes");
-            }
-            line += byte;
-        }
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
+    return readLine(
+        terminal.fd(), [&] { terminal.write(prompt); },
+        "the typed password is longer than " + std::to_string(kMaxLineBytes) + " bytes", stop);
 }
 
 std::string ReadFirstLineWithoutEcho(int fd, const std::string& what, const std::stop_token& stop) {
-    const EchoOff echoOff(fd);
-    return ReadFirstLine(fd, what, stop);
+    return readLine(
+        fd, [] {}, "the first line of " + what + " is longer than " + std::to_string(kMaxLineBytes) + " bytes", stop);
 }
 
 }  // namespace quendavir::cli

@@ -7,14 +7,21 @@
 
 namespace quendavir::cli {
 
-// Writes the prompt to /dev/tty, reads one line with echo off and returns it
-// without its line break. Echo comes back whatever happens, Ctrl+C included
-// (a stop request ends the wait, and unwinding restores the terminal). Throws
-// Failure when there is no terminal, SearchCancelled on a stop request.
+// Writes the prompt to /dev/tty and reads one line there, raw and without
+// echo, as the text is read (RawTerminal, TerminalKeys): a paste is data and
+// its marks never enter the password (a line break in it ends the line, the
+// rest of that paste is dropped); Backspace or DEL erases a character (all
+// of its UTF-8 bytes), Ctrl+U the whole line; Enter ends it, as does Ctrl+D
+// on an empty line; Ctrl+C cancels; any other key (TAB, arrows, ESC,
+// function keys) is refused with the terminal's bell, never taken in.
+// Returns the line without its line break; every copy is wiped. Throws
+// Failure when there is no terminal, SearchCancelled on Ctrl+C or a stop
+// request. The terminal's settings come back on every way out, as
+// RawTerminal promises.
 std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& stop);
 
-// ReadFirstLine on a descriptor that is a terminal (--password-fd 0 typed by
-// hand), with echo off while it reads.
+// The same reading on a descriptor that is a terminal (--password-fd N typed
+// by hand), without a prompt; `what` names it in messages.
 std::string ReadFirstLineWithoutEcho(int fd, const std::string& what, const std::stop_token& stop);
 
 }  // namespace quendavir::cli

@@ -10,10 +10,10 @@ namespace quendavir::cli {
 
 // Reads a text from the terminal on `fd` in raw mode (RawTerminal), calling
 // `announce` once the terminal is raw, so that nothing typed after the prompt
-// shows is taken by the terminal's own keys. Every byte of a paste is data: a
-// paste is what comes between the terminal's paste marks, or, from a terminal
-// that does not mark pastes, several bytes arriving at once. Line breaks come
-// from terminals as CR, so CR, LF and CR LF each become LF.
+// shows is taken by the terminal's own keys. Every byte of a paste is data
+// (TerminalKeys tells pastes from keys: by the terminal's paste marks, or,
+// from a terminal that does not mark pastes, by bytes arriving together).
+// Line breaks come from terminals as CR, so CR, LF and CR LF each become LF.
 //
 // Keys typed alone: Ctrl+D ends the text, Ctrl+C cancels (SearchCancelled),
 // Enter starts a new line, Backspace erases within the line; other control

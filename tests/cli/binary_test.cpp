@@ -129,6 +129,9 @@ TEST_F(BinaryTest, PromptsOnTheTerminalWithoutEchoAndRestoresItOnCtrlC) {
         Child child({"decode", Path("out").string()}, slave);
         readUntil("Password: ");
         type("half");
+        // Typed by hand, a pause before the key: bytes that arrive together
+        // with what came just before are a paste, and a paste is data.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         type(std::string(1, static_cast<char>(before.c_cc[VINTR])));
         const Outcome outcome = child.finish("", std::chrono::seconds(20));
         EXPECT_EQ(outcome.status, 130) << outcome.err;

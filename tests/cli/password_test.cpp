@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every way the tool takes a password, and the passwords it refuses.
 #include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "child_process.h"
 #include "cli_harness.h"
 
 namespace quendavir::cli::testing {
@@ -195,6 +201,106 @@ TEST_F(CliTest, PasswordsThatCannotBeHad) {
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
     }
+}
+
+// A descriptor that can never give a password is refused at once, by the
+// built tool (which a hang would otherwise stop for good), exit status 3.
+TEST_F(CliTest, PasswordDescriptorThatCannotBeReadIsRefusedAtOnce) {
+    WriteFile(Path("text"), "the text");
+    // Inherited by the tool under the same numbers.
+    int pipeEnds[2], pair[2], shutPair[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, shutPair), 0);
+    ASSERT_EQ(::shutdown(shutPair[0], SHUT_RD), 0);
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listening, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening, 1), 0);
+    const int stream = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(stream, 0);
+    const struct {
+        const char* name;
+        int fd;
+        std::string message;
+    } cases[] = {
+        {"the write end of a pipe", pipeEnds[1], "open for writing only"},
+        {"a listening socket", listening, "a listening socket"},
+        {"a socket not connected", stream, "not connected"},
+        {"a socket shut for reading", shutPair[0], "shut for reading"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Child child({"encode", "--password-fd", std::to_string(c.fd), Path("text").string()});
+        const Outcome outcome = child.finish("", std::chrono::seconds(10));
+        EXPECT_EQ(outcome.status, 3) << "-1: it waited";
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("cannot read the password from file descriptor " + std::to_string(c.fd) + ": "),
+                  std::string::npos)
+            << outcome.err;
+        EXPECT_NE(outcome.err.find(c.message), std::string::npos) << outcome.err;
+    }
+    for (int fd : {pipeEnds[0], pipeEnds[1], pair[0], pair[1], shutPair[0], shutPair[1], listening, stream})
+        ::close(fd);
+}
+
+// A terminal whose foreground is another job: a read would stop the tool.
+TEST_F(CliTest, PasswordDescriptorOnATerminalInTheBackgroundIsRefused) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t leader = ::fork();
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        // A session with the terminal as its controlling terminal; the tool
+        // in a process group of its own, not the terminal's foreground.
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+        const pid_t tool = ::fork();
+        if (tool == 0) {
+            ::setpgid(0, 0);
+            ::dup2(err[1], 2);
+            const int devNull = ::open("/dev/null", O_RDWR);
+            ::dup2(devNull, 0);
+            ::dup2(devNull, 1);
+            const std::string fd = std::to_string(slave);
+            ::execl(QUENDAVIR_CLI_PATH, QUENDAVIR_CLI_PATH, "decode", "--password-fd", fd.c_str(), "/dev/null",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(tool, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+    }
+    ::close(err[1]);
+    std::string message;
+    char buffer[512];
+    for (pollfd fd{err[0], POLLIN, 0}; ::poll(&fd, 1, 10000) > 0;) {
+        const ssize_t got = ::read(err[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        message.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(err[0]);
+    int status = -1;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(10); Clock::now() < deadline;) {
+        int raw = 0;
+        if (::waitpid(leader, &raw, WNOHANG) == leader) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (status == -1 && ::kill(leader, SIGKILL) == 0) ::waitpid(leader, nullptr, 0);
+    EXPECT_EQ(status, 3) << "-1: it waited";
+    EXPECT_NE(message.find("the terminal's foreground is another job"), std::string::npos) << message;
+    ::close(master);
+    ::close(slave);
 }
 
 TEST_F(CliTest, PasswordCharacterOutsideTheCodePageIsNamedByPositionOnly) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -37,20 +38,31 @@ protected:
 
     // The tool with the pseudo-terminal as its controlling terminal and standard input.
     std::unique_ptr<Child> Start(const std::string& command) {
-        return std::make_unique<Child>(
-            std::vector<std::string>{command, "--password-env", "QUENDAVIR_TEST_PW", "-o", Path("out").string()},
-            slave_, slave_);
+        return StartWith({command, "--password-env", "QUENDAVIR_TEST_PW", "-o", Path("out").string()});
+    }
+    std::unique_ptr<Child> StartWith(const std::vector<std::string>& args) {
+        return std::make_unique<Child>(args, slave_, slave_);
     }
 
-    // Waits until the tool has set the terminal raw to read the text.
-    bool WaitForRaw() {
+    // Waits until the tool has set the terminal raw to read the text or the
+    // password (or, with `flag` ECHO, until echo is off).
+    bool WaitForRaw(tcflag_t flag = ICANON) {
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         termios now{};
         while (Clock::now() < deadline) {
-            if (::tcgetattr(slave_, &now) == 0 && !(now.c_lflag & ICANON)) return true;
+            if (::tcgetattr(slave_, &now) == 0 && !(now.c_lflag & flag)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
+    }
+
+    // Writes `pieces` one write each, `gap` apart: a terminal's or a
+    // connection's pieces of one paste, or keys typed by hand.
+    void TypePieces(const std::vector<std::string>& pieces, std::chrono::milliseconds gap) {
+        for (const std::string& piece : pieces) {
+            Type(piece);
+            std::this_thread::sleep_for(gap);
+        }
     }
 
     void Type(const std::string& bytes) {
@@ -81,6 +93,8 @@ protected:
     int master_ = -1, slave_ = -1;
     termios before_{};
     quendavir::testing::ScopedEnv password{"QUENDAVIR_TEST_PW", "secret words"};
+    // A terminal that takes the bracketed-paste switches, wherever the tests run.
+    quendavir::testing::ScopedEnv terminalType{"TERM", "xterm-256color"};
 };
 
 // The control characters of the encoded text (as UTF-8), as code points 1 to 31 and 127.
@@ -220,15 +234,175 @@ TEST_F(TerminalPasteTest, TypedKeysEditEndAndCancel) {
     ExpectRestored("after Ctrl+C");
 }
 
-// Signals that end the tool while it reads raw leave the terminal as it was.
+// Every catchable signal that ends a process, the faults included, while
+// the tool reads the text or the password raw: the terminal's settings come
+// back, bracketed paste is switched off, and the signal still ends the tool
+// (SIGINT, SIGTERM and SIGHUP cancel it: exit status 130).
 TEST_F(TerminalPasteTest, SignalsRestoreTheTerminal) {
-    for (const int signal : {SIGQUIT, SIGUSR1, SIGTERM}) {
-        auto child = Start("decode");
+    const struct {
+        int number;
+        const char* name;
+    } signals[] = {
+        {SIGINT, "SIGINT"},     {SIGQUIT, "SIGQUIT"},         {SIGUSR1, "SIGUSR1"},     {SIGTERM, "SIGTERM"},
+        {SIGHUP, "SIGHUP"},     {SIGABRT, "SIGABRT"},         {SIGSEGV, "SIGSEGV"},     {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},     {SIGILL, "SIGILL"},           {SIGTRAP, "SIGTRAP"},     {SIGSYS, "SIGSYS"},
+        {SIGIO, "SIGIO"},       {SIGPWR, "SIGPWR"},           {SIGSTKFLT, "SIGSTKFLT"}, {SIGALRM, "SIGALRM"},
+        {SIGRTMIN, "SIGRTMIN"}, {SIGRTMIN + 5, "SIGRTMIN+5"}, {SIGRTMAX, "SIGRTMAX"},
+    };
+    std::printf("%-11s %-9s %-9s %-10s %s\n", "signal", "reading", "restored", "paste off", "exit");
+    for (const bool atPrompt : {false, true}) {
+        for (const auto& signal : signals) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+            // A sanitizer keeps the faults for its own report.
+            if (signal.number == SIGSEGV || signal.number == SIGBUS || signal.number == SIGFPE ||
+                signal.number == SIGILL)
+                continue;
+#endif
+            SCOPED_TRACE(std::string(signal.name) + (atPrompt ? " at the password prompt" : " while reading the text"));
+            std::filesystem::remove(Path("in"));
+            WriteFile(Path("in"), "ENCRYPT:text");
+            // At the prompt: the text comes from a file, the password from the terminal.
+            auto child = atPrompt ? StartWith({"decode", Path("in").string()}) : Start("decode");
+            ASSERT_TRUE(WaitForRaw(ECHO));
+            std::string shown = Shown(std::chrono::milliseconds(50));
+            ::kill(child->pid(), signal.number);
+            const Outcome outcome = child->finish("", std::chrono::seconds(20));
+            shown += Shown(std::chrono::milliseconds(50));
+            const bool cancels = signal.number == SIGINT || signal.number == SIGTERM || signal.number == SIGHUP;
+            EXPECT_EQ(outcome.status, cancels ? 130 : 128 + signal.number) << outcome.err;
+            termios after{};
+            ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+            const bool restored = (after.c_lflag & (ICANON | ECHO)) == (before_.c_lflag & (ICANON | ECHO));
+            // Switched off after it was last switched on (a line break may follow).
+            const bool pasteOff = shown.rfind("\x1b[?2004l") != std::string::npos &&
+                                  (shown.rfind("\x1b[?2004h") == std::string::npos ||
+                                   shown.rfind("\x1b[?2004h") < shown.rfind("\x1b[?2004l"));
+            EXPECT_TRUE(restored);
+            EXPECT_TRUE(pasteOff) << "bracketed paste was left on";
+            ExpectRestored(signal.name);
+            std::printf("%-11s %-9s %-9s %-10s %d\n", signal.name, atPrompt ? "password" : "text",
+                        restored ? "yes" : "NO", pasteOff ? "yes" : "NO", outcome.status);
+            ::tcsetattr(slave_, TCSANOW, &before_);  // the next case starts from the same settings
+        }
+    }
+}
+
+// A paste whose marks the reads split anywhere, a pause between the pieces:
+// the marks are still marks, the paste's Ctrl+D and Ctrl+C are data, and the
+// Ctrl+D typed after it ends the text.
+TEST_F(TerminalPasteTest, PasteMarksSplitAcrossReads) {
+    const std::string text = "line one\x04 and\x03 more";
+    const std::string paste = std::string(kPasteStart) + text + kPasteEnd;
+    const std::size_t endMark = paste.size() - 6;
+    std::vector<std::size_t> splits;
+    for (std::size_t at = 1; at < 6; ++at) splits.push_back(at);                       // inside the start mark
+    for (std::size_t at = endMark + 1; at < paste.size(); ++at) splits.push_back(at);  // inside the end mark
+    // The pieces at once (a read boundary), or a pause between them (a slow connection).
+    for (const int gap : {2, 60}) {
+        for (const std::size_t at : splits) {
+            SCOPED_TRACE("split after byte " + std::to_string(at) + ", " + std::to_string(gap) + " ms apart");
+            std::filesystem::remove(Path("out"));
+            auto child = Start("encode");
+            ASSERT_TRUE(WaitForRaw());
+            Shown(std::chrono::milliseconds(20));
+            TypePieces({paste.substr(0, at), paste.substr(at)}, std::chrono::milliseconds(gap));
+            Shown();
+            Type("\x04");
+            const Outcome outcome = child->finish("", std::chrono::seconds(20));
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+        }
+    }
+}
+
+// From a terminal that does not mark pastes, a paste that comes in several
+// reads, a control byte alone in one of them: every byte is data; only a key
+// typed after a pause acts.
+TEST_F(TerminalPasteTest, UnmarkedPasteInPiecesKeepsItsControlBytes) {
+    const std::vector<std::string> pieces{"abc",  "\x03", "def",  "\x04", "ghi",  "\x7f", "jkl",
+                                          "\x1b", "mno",  "\x08", "pqr",  "\x15", "\x1a", "stu"};
+    std::string text;
+    for (const std::string& piece : pieces) text += piece;
+    auto child = Start("encode");
+    ASSERT_TRUE(WaitForRaw());
+    Shown(std::chrono::milliseconds(20));
+    TypePieces(pieces, std::chrono::milliseconds(1));
+    Shown(std::chrono::milliseconds(200));
+    Type("\x04");  // typed, after a pause: ends the text
+    const Outcome outcome = child->finish("", std::chrono::seconds(20));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+    ExpectRestored("after the paste");
+}
+
+// Where the terminal type says it takes no escape sequences, none is
+// written; pastes are then told by their timing alone.
+TEST_F(TerminalPasteTest, NoSwitchesForADumbTerminal) {
+    for (const std::optional<std::string>& type :
+         {std::optional<std::string>("dumb"), std::optional<std::string>(""), std::optional<std::string>()}) {
+        SCOPED_TRACE("TERM " + type.value_or("unset"));
+        quendavir::testing::ScopedEnv term("TERM", type);
+        std::filesystem::remove(Path("out"));
+        auto child = Start("encode");
         ASSERT_TRUE(WaitForRaw());
-        ::kill(child->pid(), signal);
+        Type("pasted\x03text");
+        std::string shown = Shown(std::chrono::milliseconds(200));
+        Type("\x04");
         const Outcome outcome = child->finish("", std::chrono::seconds(20));
-        EXPECT_EQ(outcome.status, signal == SIGTERM ? 130 : 128 + signal) << outcome.err;
-        ExpectRestored("after signal " + std::to_string(signal));
+        shown += Shown(std::chrono::milliseconds(20));
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "an escape sequence went to a dumb terminal";
+        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, "pasted\x03text");
+    }
+}
+
+// The password prompt reads as the text reader does: a pasted password is
+// the password, never its marks; Backspace and Ctrl+U edit; arrows, TAB and
+// ESC are refused with a bell; a line break ends it; Ctrl+C cancels.
+TEST_F(TerminalPasteTest, PasswordPromptTakesPastesAndKeys) {
+    const std::string message = "the message";
+    const Outcome encoded = Convert("encode", "secret words", message);
+    ASSERT_EQ(encoded.status, 0) << encoded.err;
+    WriteFile(Path("in"), encoded.out);
+    const std::string start = kPasteStart, end = kPasteEnd;
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;  // each written alone, a pause after it
+        int status;
+        bool bell;
+    } cases[] = {
+        {"marked paste, then Enter", {start + "secret words" + end, "\r"}, 0, false},
+        {"marked paste holding its line break", {start + "secret words\r\nnot this" + end}, 0, false},
+        {"marks split over reads",
+         {start.substr(0, 3), start.substr(3) + "secret words" + end.substr(0, 2), end.substr(2), "\r"},
+         0,
+         false},
+        {"unmarked paste with its line break", {"secret words\r"}, 0, false},
+        {"typed, an arrow refused", {"secret", "\x1b[D", " words", "\r"}, 0, true},
+        {"typed, TAB and ESC refused", {"secret", "\t", " words", "\x1b", "\r"}, 0, true},
+        {"Backspace erases a whole character", {"secret word\xC3\xA9", "\x7f", "s", "\r"}, 0, false},
+        {"DEL and Ctrl+H erase", {"secret wordsxy", "\x7f", "\x08", "\r"}, 0, false},
+        {"Ctrl+U erases the line", {"wrong words", "\x15", "secret words", "\r"}, 0, false},
+        {"Ctrl+C cancels", {"secret", "\x03"}, 130, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto child = StartWith({"decode", Path("in").string()});
+        ASSERT_TRUE(WaitForRaw());
+        std::string shown = Shown(std::chrono::milliseconds(20));
+        for (const std::string& key : c.keys) {
+            Type(key);
+            shown += Shown(std::chrono::milliseconds(80));
+        }
+        const Outcome outcome = child->finish("", std::chrono::seconds(20));
+        shown += Shown(std::chrono::milliseconds(20));
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
+        if (c.status == 0) {
+            EXPECT_EQ(outcome.out, message) << outcome.err;
+        }
+        EXPECT_EQ(shown.find('\a') != std::string::npos, c.bell) << "the bell";
+        EXPECT_EQ(shown.find("secret"), std::string::npos) << "the password was echoed";
+        ExpectRestored(c.name);
     }
 }
 
