@@ -28,8 +28,7 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
     // widens, and the frame grows to the left into the free space beside
     // the button; an option lower than its indicator grows about its middle.
     int wider = 0;
-    for (const QRadioButton* option : options)
-        wider = std::max(wider, option->sizeHint().width() - option->width());
+    for (const QRadioButton* option : options) wider = std::max(wider, option->sizeHint().width() - option->width());
     for (QRadioButton* option : options) {
         const int taller = std::max(0, option->sizeHint().height() - option->height());
         option->setGeometry(option->geometry().adjusted(0, -taller / 2, wider, taller - taller / 2));
@@ -64,7 +63,8 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
     int top = inside.top() + gap;
     for (QRadioButton* option : options) {
         const QSize needs = option->sizeHint();
-        const int left = std::clamp(option->x(), inside.left(), std::max(inside.left(), inside.right() + 1 - needs.width()));
+        const int left =
+            std::clamp(option->x(), inside.left(), std::max(inside.left(), inside.right() + 1 - needs.width()));
         const int right = std::min(inside.right(), std::max(option->geometry().right(), left + needs.width() - 1));
         option->setGeometry(QRect(QPoint(left, top), QPoint(right, top + needs.height() - 1)));
         top += needs.height() + gap;

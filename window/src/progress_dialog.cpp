@@ -20,8 +20,7 @@ const QScreen* screenOf(const QWidget& widget) {
 ProgressDialog::ProgressDialog(QWidget* parent) : QProgressDialog(parent) {
     label_ = new QLabel(this);
     label_->setWordWrap(true);
-    label_->setAlignment(
-        Qt::Alignment(style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, this)));
+    label_->setAlignment(Qt::Alignment(style()->styleHint(QStyle::SH_ProgressDialog_TextLabelAlignment, nullptr, this)));
     setLabel(label_);
 }
 
