@@ -16,6 +16,7 @@
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <fstream>
 
 namespace quendavir::testing {
@@ -50,6 +51,22 @@ QRect captionRect(const QGroupBox* box) {
     return box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
 }
 
+// The first row, in the box's coordinates, in which anything is drawn down
+// the middle of the group box (right of its caption): its frame's top line.
+int drawnTop(QGroupBox& box) {
+    const QImage image = box.grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    const int x = static_cast<int>((captionRect(&box).right() + box.width()) / 2 * ratio);
+    const QColor background = box.palette().color(QPalette::Window);
+    for (int y = 0; y < image.height(); ++y) {
+        const QColor c = image.pixelColor(x, y);
+        const int difference = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                               std::abs(c.blue() - background.blue());
+        if (difference > 24) return static_cast<int>(y / ratio);
+    }
+    return -1;
+}
+
 // A text whose single search takes long enough for the progress dialog to
 // show and says that it may fail.
 const QString kLongText(1190, u'a');
@@ -81,6 +98,11 @@ void WindowScreenFitTest::optionsOnThisScreen() {
         QVERIFY(at.height() >= option->sizeHint().height());
     }
     QVERIFY(!w.Option1[0]->geometry().intersects(w.Option1[1]->geometry()));
+    // As drawn: the frame's top line runs above the first option, whatever
+    // the style's own idea of where its contents start.
+    const int line = drawnTop(*w.Frame1);
+    qInfo("options frame's top line drawn at %d", line);
+    QVERIFY2(line >= 0 && line < w.Option1[0]->y(), qPrintable(QString("frame line at %1").arg(line)));
     for (QWidget* other : std::initializer_list<QWidget*>{w.txtEnc, w.txtPass, w.cmdGo, w.txtDec})
         QVERIFY2(!w.Frame1->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
 }
