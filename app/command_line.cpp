@@ -111,9 +111,8 @@ std::string MissingDisplay(const std::vector<std::string>& others, const char* (
     // The platform's name may carry its settings after a colon (xcb:...).
     const std::string_view plugin = std::string_view(platform).substr(0, platform.find(':'));
     const bool x11 = set("DISPLAY") || displayOption;
-    if (plugin.empty() && !x11 && !set("WAYLAND_DISPLAY"))
-        return "no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
-    if (plugin == "xcb" && !x11) return "no X display to open the window on: DISPLAY is not set";
+    if (plugin.empty() && !x11 && !set("WAYLAND_DISPLAY")) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (plugin == "xcb" && !x11) return "the platform is xcb and DISPLAY is not set";
     return {};
 }
 

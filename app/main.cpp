@@ -73,7 +73,7 @@ int main(int argc, char* argv[]) {
     if (const std::string missing =
             app::MissingDisplay(line.others, [](const char* name) -> const char* { return std::getenv(name); });
         !missing.empty()) {
-        tell(program, "cannot open the window: " + missing + ". Start it from a desktop session.");
+        tell(program, "cannot open the window without a display: " + missing + ". Start it in a desktop session.");
         return kStartExit;
     }
     SetSystemCodePage(line.codePage.value_or(CodePage::numberForEnvironment()));

@@ -250,7 +250,8 @@ void CommandLineTest::noDisplayIsToldInOwnWords() {
     };
     const Run window = run({});
     QCOMPARE(window.exitCode, 3);
-    QVERIFY2(window.err.startsWith(QString(QUENDAVIR_APP_PATH) + ": cannot open the window: "), qPrintable(window.err));
+    QVERIFY2(window.err.startsWith(QString(QUENDAVIR_APP_PATH) + ": cannot open the window without a display: "),
+             qPrintable(window.err));
     QVERIFY2(window.err.contains(says), qPrintable(window.err));
     QVERIFY2(!window.err.contains("qt.qpa"), qPrintable(window.err));
     QCOMPARE(window.err.count('\n'), 1);
