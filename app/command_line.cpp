@@ -82,6 +82,40 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
 }
 
+std::string MissingDisplay(const std::vector<std::string>& others, const char* (*variable)(const char* name)) {
+    const auto set = [variable](const char* name) {
+        const char* value = variable(name);
+        return value != nullptr && *value != '\0';
+    };
+    std::string platform = set("QT_QPA_PLATFORM") ? variable("QT_QPA_PLATFORM") : "";
+    bool displayOption = false;
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        std::string_view arg = others[i];
+        if (!arg.starts_with('-')) continue;
+        arg.remove_prefix(arg.starts_with("--") ? 2 : 1);
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto option = std::find_if(std::begin(kQtOptions), std::end(kQtOptions),
+                                         [name](const QtOption& o) { return o.name == name; });
+        if (option == std::end(kQtOptions) || !option->takesValue) continue;
+        // The value follows '=' or is the next argument, and is never an
+        // option of its own (-style -display names a style).
+        std::string value;
+        if (equals != std::string_view::npos)
+            value = arg.substr(equals + 1);
+        else if (i + 1 < others.size())
+            value = others[++i];
+        if (name == "platform") platform = value;
+        if (name == "display") displayOption = true;
+    }
+    // The platform's name may carry its settings after a colon (xcb:...).
+    const std::string_view plugin = std::string_view(platform).substr(0, platform.find(':'));
+    const bool x11 = set("DISPLAY") || displayOption;
+    if (plugin.empty() && !x11 && !set("WAYLAND_DISPLAY")) return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    if (plugin == "xcb" && !x11) return "the platform is xcb and DISPLAY is not set";
+    return {};
+}
+
 std::string HelpText(std::string_view program) {
     const std::string name(program);
     return "Usage: " + name +

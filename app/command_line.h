@@ -38,6 +38,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 // even without a display.
 std::optional<std::string> FirstUnknownArgument(const std::vector<std::string>& others);
 
+// Why no window can be opened, told before QApplication starts: Qt itself
+// aborts (status 134) with its own words when its platform finds no display.
+// Looks at Qt's -platform and -display options among `others` and at the
+// environment through `variable` (QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY;
+// null or empty when unset). Empty when the platform may well start: an
+// X display or a Wayland socket is named, or another platform is chosen,
+// which Qt then tries itself.
+std::string MissingDisplay(const std::vector<std::string>& others, const char* (*variable)(const char* name));
+
 std::string HelpText(std::string_view program);
 
 }  // namespace quendavir::app

@@ -18,23 +18,30 @@
 
 namespace {
 
+// Every word the program says before the window opens goes to standard
+// error through here, prefixed with the program's name, as the tool does.
+void tell(const char* program, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+}
+
 constexpr int kUsageExit = 2;
 
 int usageError(const char* program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program, message.c_str(), program);
+    tell(program, message + "\nTry '" + program + " --help' for more information.");
     return kUsageExit;
 }
 
 // As the tool does: a help or version text that could not be written
-// (standard output closed, a full disk, /dev/full) is an error, exit status 3.
-constexpr int kOutputExit = 3;
+// (standard output closed, a full disk, /dev/full) is an error, exit status 3,
+// and so is a window that cannot be opened.
+constexpr int kStartExit = 3;
 
 int writeToStandardOutput(const char* program, const std::string& text) {
     errno = 0;
     const bool written = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
     if (written) return 0;
-    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", program, std::strerror(errno != 0 ? errno : EIO));
-    return kOutputExit;
+    tell(program, std::string("cannot write to standard output: ") + std::strerror(errno != 0 ? errno : EIO));
+    return kStartExit;
 }
 
 }  // namespace
@@ -61,6 +68,14 @@ int main(int argc, char* argv[]) {
     // Before QApplication, which ends the program without a display.
     if (const auto unknown = app::FirstUnknownArgument(line.others))
         return usageError(program, "unknown argument \"" + *unknown + "\"");
+    // Qt would abort with its own message and status 134 where its platform
+    // finds no display; told here in our words, as a start-up failure.
+    if (const std::string missing =
+            app::MissingDisplay(line.others, [](const char* name) -> const char* { return std::getenv(name); });
+        !missing.empty()) {
+        tell(program, "cannot open the window without a display: " + missing + ". Start it in a desktop session.");
+        return kStartExit;
+    }
     SetSystemCodePage(line.codePage.value_or(CodePage::numberForEnvironment()));
 
     QApplication application(argc, argv);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Reads the window's controls from the AT-SPI tree, as a screen reader sees
-# them, and checks each one's role, name and description. Prints the tree's
+# them, and checks each one's role, name and description, and that they come
+# in the order Tab goes through them (EXPECTED's order). Prints the tree's
 # controls; exits 1 on a mismatch, 2 when the program never shows up.
 import sys
 import time
@@ -9,7 +10,7 @@ import time
 import pyatspi
 
 EXPECTED = [
-    # role, name, description
+    # role, name, description; in the Tab order
     ("text", "Text", "The text to encode, or the encoded text to decode"),
     ("password text", "Password", "At most 30 characters. Enter encodes or decodes"),
     ("push button", "Encode", "Encode this text (Ctrl+Enter)"),
@@ -59,6 +60,10 @@ def main():
     for wanted in EXPECTED:
         if wanted not in controls:
             failures.append(f"missing {wanted}")
+    order = [(role, name) for role, name, _ in controls]
+    tab_order = [(role, name) for role, name, _ in EXPECTED]
+    if order != tab_order:
+        failures.append(f"tree order {order}, not the Tab order {tab_order}")
     for role, name, description in controls:
         if not name or not description:
             failures.append(f"no name or description: {role} {name!r} {description!r}")

@@ -23,8 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number of our own: the first free one from 90.
-display=90
+# A display number of our own: the first free one from 90, or from
+# QUENDAVIR_A11Y_DISPLAY where a machine hands out display numbers.
+display=${QUENDAVIR_A11Y_DISPLAY:-90}
 while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp > /dev/null 2>&1 &
 pids+=($!)

@@ -23,6 +23,10 @@ private slots:
     void helpNamesFallback();
     void helpAndVersionReportAFailedWrite();
     void startsAndQuits();
+    void missingDisplay_data();
+    void missingDisplay();
+    void noDisplayIsToldInOwnWords_data();
+    void noDisplayIsToldInOwnWords();
     void aWriteOverTheFileSizeLimitDoesNotEndIt();
 };
 
@@ -150,6 +154,113 @@ void CommandLineTest::helpAndVersionReportAFailedWrite() {
 void CommandLineTest::startsAndQuits() {
     const Run run = runProgram({"-platform", "offscreen", "--start-and-quit", "--codepage", "1251"});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+}
+
+void CommandLineTest::missingDisplay_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("wayland");
+    QTest::addColumn<bool>("missing");
+    QTest::newRow("nothing") << QStringList{} << ""
+                             << ""
+                             << "" << true;
+    QTest::newRow("X display") << QStringList{} << ""
+                               << ":0"
+                               << "" << false;
+    QTest::newRow("Wayland socket") << QStringList{} << ""
+                                    << ""
+                                    << "wayland-0" << false;
+    QTest::newRow("xcb without X display") << QStringList{} << "xcb"
+                                           << ""
+                                           << "wayland-0" << true;
+    QTest::newRow("xcb with settings, X display") << QStringList{} << "xcb:nodesktopsettings"
+                                                  << ":1"
+                                                  << "" << false;
+    QTest::newRow("-display names one") << QStringList{"-display", ":3"} << "xcb"
+                                        << ""
+                                        << "" << false;
+    QTest::newRow("--display=") << QStringList{"--display=:3"} << ""
+                                << ""
+                                << "" << false;
+    QTest::newRow("offscreen in the environment") << QStringList{} << "offscreen"
+                                                  << ""
+                                                  << "" << false;
+    QTest::newRow("-platform offscreen") << QStringList{"-platform", "offscreen"} << ""
+                                         << ""
+                                         << "" << false;
+    QTest::newRow("-platform=xcb over offscreen") << QStringList{"-platform=xcb"} << "offscreen"
+                                                  << ""
+                                                  << "" << true;
+    QTest::newRow("-style's value is no display") << QStringList{"-style", "-display"} << ""
+                                                  << ""
+                                                  << "" << true;
+}
+
+void CommandLineTest::missingDisplay() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, platform);
+    QFETCH(QString, display);
+    QFETCH(QString, wayland);
+    QFETCH(bool, missing);
+    std::vector<std::string> others;
+    for (const QString& a : arguments) others.push_back(a.toStdString());
+    static QByteArray values[3];
+    values[0] = platform.toUtf8();
+    values[1] = display.toUtf8();
+    values[2] = wayland.toUtf8();
+    const std::string said = app::MissingDisplay(others, [](const char* name) -> const char* {
+        const std::string_view n = name;
+        if (n == "QT_QPA_PLATFORM") return values[0].constData();
+        if (n == "DISPLAY") return values[1].constData();
+        if (n == "WAYLAND_DISPLAY") return values[2].constData();
+        return nullptr;
+    });
+    QCOMPARE(!said.empty(), missing);
+}
+
+void CommandLineTest::noDisplayIsToldInOwnWords_data() {
+    QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM; empty: unset
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no platform chosen") << ""
+                                        << "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    QTest::newRow("xcb") << "xcb"
+                         << "DISPLAY is not set";
+}
+
+// Without a display the program says so itself and ends as a start-up
+// failure, where Qt would abort with its own words; --help and --version
+// need no display.
+void CommandLineTest::noDisplayIsToldInOwnWords() {
+    QFETCH(QString, platform);
+    QFETCH(QString, says);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    if (!platform.isEmpty()) environment.insert("QT_QPA_PLATFORM", platform);
+    QTemporaryDir home;
+    environment.insert("XDG_DATA_HOME", home.path());
+    const auto run = [&environment](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QUENDAVIR_APP_PATH, arguments);
+        if (!process.waitForFinished(30000)) qFatal("the program did not finish");
+        return Run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   QString::fromUtf8(process.readAllStandardOutput()),
+                   QString::fromUtf8(process.readAllStandardError())};
+    };
+    const Run window = run({});
+    QCOMPARE(window.exitCode, 3);
+    QVERIFY2(window.err.startsWith(QString(QUENDAVIR_APP_PATH) + ": cannot open the window without a display: "),
+             qPrintable(window.err));
+    QVERIFY2(window.err.contains(says), qPrintable(window.err));
+    QVERIFY2(!window.err.contains("qt.qpa"), qPrintable(window.err));
+    QCOMPARE(window.err.count('\n'), 1);
+    for (const char* option : {"--help", "--version"}) {
+        const Run shown = run({option});
+        QCOMPARE(shown.exitCode, 0);
+        QVERIFY(shown.err.isEmpty());
+        QVERIFY(shown.out.contains("quendavir"));
+    }
 }
 
 // Under ulimit -f 0 a write to a file fails; the signal that comes with it

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <functional>
+
 #include "window_fit.h"
 
 #include "window_test_support.h"
@@ -24,6 +26,9 @@ private slots:
     void accessKeys();
     void accessibleNames();
     void passwordBox();
+    void passwordCutIsTold_data();
+    void passwordCutIsTold();
+    void accessibilityTreeFollowsTabOrder();
     void fitsSmallScreens_data();
     void fitsSmallScreens();
 };
@@ -195,6 +200,69 @@ void WindowStateTest::passwordBox() {
     QTest::keyClicks(w.txtPass, typed + "X");
     QCOMPARE(w.txtPass->text(), typed);
     QCOMPARE(w.txtPass->displayText(), QString(30, u'?'));
+}
+
+void WindowStateTest::passwordCutIsTold_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    const QString thirty = "abcdefghijklmnopqrstuvwxyz0123";
+    const QString thirtyFive = thirty + "45678";
+    QTest::newRow("35 pasted") << "" << thirtyFive << thirty;
+    QTest::newRow("10 pasted after 25 typed") << thirty.left(25) << "ABCDEFGHIJ" << thirty.left(25) + "ABCDE";
+    QTest::newRow("typed past 30") << thirtyFive << "" << thirty;
+    QTest::newRow("30 pasted") << "" << thirty << thirty;
+    QTest::newRow("30 typed") << thirty << "" << thirty;
+    QTest::newRow("5 pasted after 25 typed") << thirty.left(25) << "ABCDE" << thirty.left(25) + "ABCDE";
+}
+
+// A password longer than the box holds is cut to its first 30 characters,
+// and the window says so, on screen and to a screen reader.
+void WindowStateTest::passwordCutIsTold() {
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    WindowUnderTest w;
+    auto* note = w.child<QLabel>("lblPassNote");
+    const QString description = w.txtPass->accessibleDescription();
+    w.txtPass->setFocus();
+    QTest::keyClicks(w.txtPass, typed);
+    if (!pasted.isEmpty()) {
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keyClick(w.txtPass, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(w.txtPass->text(), kept);
+    const bool cut = typed.size() + pasted.size() > 30;
+    QCOMPARE(note->isVisible(), cut);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w.txtPass);
+    if (cut) {
+        QVERIFY2(note->text().contains("30"), qPrintable(note->text()));
+        QVERIFY(face->text(QAccessible::Description).contains(note->text()));
+        // On screen, below the box, not over it.
+        QVERIFY(note->geometry().top() >= w.txtPass->geometry().bottom());
+        // The next edit within the limit takes the note away.
+        QTest::keyClick(w.txtPass, Qt::Key_Backspace);
+        QVERIFY(!note->isVisible());
+    }
+    QCOMPARE(face->text(QAccessible::Description), description);
+}
+
+// A screen reader meets the controls in the order Tab goes through them.
+void WindowStateTest::accessibilityTreeFollowsTabOrder() {
+    WindowUnderTest w;
+    QStringList tree;
+    const std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface* child = node->child(i);
+            if (!child || child->state().invisible) continue;
+            const QAccessible::Role role = child->role();
+            if (role == QAccessible::EditableText || role == QAccessible::Button || role == QAccessible::RadioButton)
+                tree << child->object()->objectName();
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&w.window));
+    QCOMPARE(tree, QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "txtDec"}));
 }
 
 // The window fits every screen down to 1280 x 720 at 144 dots per inch, with

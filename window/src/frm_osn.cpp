@@ -3,6 +3,7 @@
 
 #include <quendavir/crypt.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -23,7 +24,11 @@
 #include "conversion.h"
 #include "conversion_runner.h"
 #include "line_breaks.h"
+#include "option_frame.h"
+#include "option_style.h"
+#include "password_limit.h"
 #include "password_style.h"
+#include "progress_dialog.h"
 #include "questions.h"
 #include "raw_text_edit.h"
 #include "twips.h"
@@ -114,16 +119,18 @@ void frmOsn::buildControls() {
     const Twips twips = atScreen.scaled(fit.layout);
     setFixedSize(twips.size(kClientWidth, kClientHeight));
 
+    // The controls are made in the Tab order, so that a screen reader, which
+    // lists a window's children in the order they were made, meets them in
+    // that order too; the layout places them, whatever the order.
     txtEnc = makeTextBox(this, "txtEnc", "Encode");
     txtEnc->setGeometry(twips.rect(300, 210, 6045, 3465));
-
-    txtDec = makeTextBox(this, "txtDec", "Decode");
-    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
 
     txtPass = new QLineEdit(this);
     txtPass->setObjectName("txtPass");
     txtPass->setToolTip("Key");
-    txtPass->setMaxLength(kPasswordLength);
+    // The limit is the validator's, which tells when a paste was cut to it.
+    auto* limit = new PasswordLimit(kPasswordLength, txtPass);
+    txtPass->setValidator(limit);
     txtPass->setStyle(PasswordStyle::instance());
     txtPass->setEchoMode(QLineEdit::Password);
     txtPass->setGeometry(twips.rect(330, 3975, 3645, 375));
@@ -135,9 +142,27 @@ void frmOsn::buildControls() {
     cmdGo->setGeometry(twips.rect(360, 4620, 3645, 375));
     connect(cmdGo, &QPushButton::clicked, this, &frmOsn::cmdGo_Click);
 
+    // Made after the button, so that it shows above it where it is taller
+    // than the gap between the password box and the button.
+    lblPassNote = new QLabel(this);
+    lblPassNote->setObjectName("lblPassNote");
+    lblPassNote->setWordWrap(true);
+    lblPassNote->setAutoFillBackground(true);
+    lblPassNote->setForegroundRole(QPalette::ToolTipText);
+    lblPassNote->setBackgroundRole(QPalette::ToolTipBase);
+    lblPassNote->setMargin(1);
+    lblPassNote->hide();
+    // The note stays until the password is shorter than the limit again.
+    connect(limit, &PasswordLimit::cut, this, [this] { showPasswordNote(true); });
+    connect(txtPass, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.size() < kPasswordLength) showPasswordNote(false);
+    });
+
     Frame1 = new QGroupBox("Option", this);
     Frame1->setObjectName("Frame1");
     Frame1->setGeometry(twips.rect(5220, 3930, 1125, 1155));
+    // Its frame is drawn to the same scale as the options' indicators.
+    if (fit.font < 1.0) Frame1->setStyle(OptionStyle::forScale(fit.font));
 
     const char* const captions[] = {"&Encode", "&Decode"};
     const int tops[] = {330, 690};
@@ -145,21 +170,21 @@ void frmOsn::buildControls() {
         auto* option = new QRadioButton(captions[index], Frame1);
         option->setObjectName(QString("Option1_%1").arg(index));
         option->setGeometry(twips.rect(120, tops[index], 915, 195));
+        if (fit.font < 1.0) option->setStyle(OptionStyle::forScale(fit.font));
         connect(option, &QRadioButton::clicked, this, [this, index] { Option1_Click(index); });
         Option1[static_cast<std::size_t>(index)] = option;
     }
     Option1[0]->setChecked(true);
-    // A caption's width depends on the font and the style, not only on the
-    // layout's scale: an option that needs more room widens, and the frame
-    // grows to the left into the free space beside the button.
-    // An option lower than its indicator grows about its middle.
-    int extra = 0;
-    for (const QRadioButton* option : Option1) extra = std::max(extra, option->sizeHint().width() - option->width());
-    for (QRadioButton* option : Option1) {
-        const int taller = std::max(0, option->sizeHint().height() - option->height());
-        option->setGeometry(option->geometry().adjusted(0, -taller / 2, std::max(extra, 0), taller - taller / 2));
-    }
-    if (extra > 0) Frame1->setGeometry(Frame1->geometry().adjusted(-extra, 0, 0, 0));
+    // The frame may grow into the free space between the button and the
+    // boxes above and below it.
+    const int gap = twips.x(60);
+    const QRect free(QPoint(std::max(txtPass->geometry().right(), cmdGo->geometry().right()) + gap,
+                            txtEnc->geometry().bottom() + gap),
+                     QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
+    FitOptions(*Frame1, Option1, free);
+
+    txtDec = makeTextBox(this, "txtDec", "Decode");
+    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
 
     // In the order a conversion is made: text, password, button, mode, result.
     setTabOrder(txtEnc, txtPass);
@@ -196,7 +221,7 @@ void frmOsn::describeControls() {
     txtEnc->setAccessibleName("Text");
     txtEnc->setAccessibleDescription("The text to encode, or the encoded text to decode");
     txtPass->setAccessibleName("Password");
-    txtPass->setAccessibleDescription(QString("At most %1 characters. Enter encodes or decodes").arg(kPasswordLength));
+    txtPass->setAccessibleDescription(passwordDescription());
     txtPass->setPlaceholderText("Password");
     txtDec->setAccessibleName("Result");
     txtDec->setAccessibleDescription("The encoded or decoded text; copy it from here");
@@ -270,7 +295,7 @@ void frmOsn::setBusy(bool busy) {
 
 void frmOsn::showProgress() {
     if (!busy() || progress_) return;
-    progress_ = new QProgressDialog(this);
+    progress_ = new ProgressDialog(this);
     progress_->setObjectName("progress");
     progress_->setWindowTitle(windowTitle());
     progress_->setAutoClose(false);
@@ -359,6 +384,31 @@ void frmOsn::showNote(const QString& note) {
     }
     txtDec->setTopMargin(visible ? lblHint->height() : 0);
     lblHint->setVisible(visible);
+}
+
+QString frmOsn::passwordDescription() const {
+    return tr("At most %1 characters. Enter encodes or decodes").arg(kPasswordLength);
+}
+
+void frmOsn::showPasswordNote(bool cut) {
+    const QString description = passwordDescription();
+    if (!cut) {
+        if (!lblPassNote->isVisible()) return;
+        lblPassNote->hide();
+        txtPass->setAccessibleDescription(description);
+        return;
+    }
+    // Short enough for one line under the box at any size the window takes.
+    lblPassNote->setText(tr("Cut to the first %1 characters.").arg(kPasswordLength));
+    // Under the password box, as wide as it.
+    const QRect box = txtPass->geometry();
+    lblPassNote->setGeometry(box.left(), box.bottom() + 1, box.width(), lblPassNote->heightForWidth(box.width()));
+    lblPassNote->show();
+    // A screen reader reads the description with the box, where the focus
+    // is, and is told at once that it changed.
+    txtPass->setAccessibleDescription(description + ". " + lblPassNote->text());
+    QAccessibleEvent changed(txtPass, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void frmOsn::showEvent(QShowEvent* event) {

@@ -86,6 +86,10 @@ private:
     void onFinished(const ConversionOutcome& outcome);
     // Shows a note in the bar above the lower box's text; an empty one hides it.
     void showNote(const QString& note);
+    // What a screen reader says of the password box.
+    QString passwordDescription() const;
+    // Shows, or hides, the note that a password was cut to the box's limit.
+    void showPasswordNote(bool cut);
 
     std::int16_t intMode_ = 0;
     Mode runningMode_{};
@@ -101,6 +105,9 @@ private:
     // A note in a bar inside the top of the lower box: the wrong-password
     // hint, or how many pieces a long text was encoded into.
     QLabel* lblHint = nullptr;
+    // Under the password box while a password that was cut to its limit
+    // stays at that length.
+    QLabel* lblPassNote = nullptr;
 
     QTimer* progressDelay_ = nullptr;
     QPointer<QProgressDialog> progress_;

@@ -1,0 +1,74 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "option_frame.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace quendavir::window {
+
+bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options) {
+    // QGroupBox keeps its caption out of its contents rectangle.
+    const QRect inside = frame.contentsRect();
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const QRect at = options[i]->geometry();
+        const QSize needs = options[i]->sizeHint();
+        if (!inside.contains(at) || at.width() < needs.width() || at.height() < needs.height()) return false;
+        for (std::size_t j = i + 1; j < options.size(); ++j)
+            if (at.intersects(options[j]->geometry())) return false;
+    }
+    return true;
+}
+
+void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const QRect& room) {
+    if (options.empty()) return;
+    // First where the layout put them: an option that needs more room
+    // widens, and the frame grows to the left into the free space beside
+    // the button; an option lower than its indicator grows about its middle.
+    int wider = 0;
+    for (const QRadioButton* option : options) wider = std::max(wider, option->sizeHint().width() - option->width());
+    for (QRadioButton* option : options) {
+        const int taller = std::max(0, option->sizeHint().height() - option->height());
+        option->setGeometry(option->geometry().adjusted(0, -taller / 2, wider, taller - taller / 2));
+    }
+    if (wider > 0) frame.setGeometry(frame.geometry().adjusted(-wider, 0, 0, 0));
+    if (OptionsFit(frame, options)) return;
+
+    // They overlap each other or the caption: one under the other, the
+    // frame as large as they need within the room it has.
+    const int spacing = std::max(2, frame.style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, &frame));
+    int width = 0;
+    int height = spacing * static_cast<int>(options.size() - 1);
+    for (const QRadioButton* option : options) {
+        width = std::max(width, option->sizeHint().width());
+        height += option->sizeHint().height();
+    }
+    const QMargins margins = frame.contentsMargins();
+    const int frameWidth = margins.left() + width + margins.right();
+    const int frameHeight = margins.top() + height + margins.bottom();
+    QRect at = frame.geometry();
+    if (at.width() < frameWidth) at.setLeft(std::max(room.left(), at.right() + 1 - frameWidth));
+    if (at.height() < frameHeight) {
+        at.setBottom(std::min(room.bottom(), at.top() + frameHeight - 1));
+        if (at.height() < frameHeight) at.setTop(std::max(room.top(), at.bottom() + 1 - frameHeight));
+    }
+    frame.setGeometry(at);
+
+    // The inside shared evenly: the same gap above, between and below.
+    const QRect inside = frame.contentsRect();
+    const int free = std::max(0, inside.height() - (height - spacing * static_cast<int>(options.size() - 1)));
+    const int gap = free / static_cast<int>(options.size() + 1);
+    int top = inside.top() + gap;
+    for (QRadioButton* option : options) {
+        const QSize needs = option->sizeHint();
+        const int left =
+            std::clamp(option->x(), inside.left(), std::max(inside.left(), inside.right() + 1 - needs.width()));
+        const int right = std::min(inside.right(), std::max(option->geometry().right(), left + needs.width() - 1));
+        option->setGeometry(QRect(QPoint(left, top), QPoint(right, top + needs.height() - 1)));
+        top += needs.height() + gap;
+    }
+}
+
+}  // namespace quendavir::window
