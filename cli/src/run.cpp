@@ -222,7 +222,7 @@ int encodeOrDecode(const Options& options, Io& io) {
         if (forTerminal)
             throw Failure(ExitStatus::CannotConvert,
                           what +
-                              ". It is not shown on the terminal, which would garble or act on them; write it "
+                              "; it is not shown on the terminal, which would garble or act on them: write it "
                               "with -o OUT or into a pipe (quendavir-cli decode ... | other-program) to see it "
                               "anyway");
         io.err << kPrefix << "warning: " << what << '\n';

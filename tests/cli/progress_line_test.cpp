@@ -59,9 +59,10 @@ TEST(ProgressLine, FitsEveryWidthAndDropsWordsInTurn) {
     const std::string eightDigits = ProgressWords(
         {.piece = 11, .pieces = 34, .tried = 12'345'678, .expectedCountersLeft = 0, .log10Chance = -0.3}, 4'000.0, 80);
     EXPECT_EQ(eightDigits, "piece 12/34: 12,345,678 tried, chance 50.1 %, about 67 min left");
-    EXPECT_EQ(ProgressWords({.piece = 0, .pieces = 1, .tried = 12'345'678, .expectedCountersLeft = 0, .log10Chance = -0.3},
-                            4'000.0, 80),
-              "searching: 12,345,678 counters tried, chance 50.1 %, about 67 min left");
+    EXPECT_EQ(
+        ProgressWords({.piece = 0, .pieces = 1, .tried = 12'345'678, .expectedCountersLeft = 0, .log10Chance = -0.3},
+                      4'000.0, 80),
+        "searching: 12,345,678 counters tried, chance 50.1 %, about 67 min left");
 }
 
 TEST(ProgressLine, ABlankingNeverPassesTheWidth) {
