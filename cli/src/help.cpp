@@ -46,8 +46,7 @@ Options:
                           too), decode writes the decoded text exactly
   --crlf                  (encode) turn each LF not already preceded by CR
                           into CR LF and keep every line break, the last
-                          one too (the default before --exact came; kept
-                          for the scripts that use it)
+                          one too (kept for the scripts that use it)
   --pieces                (encode) split a text longer than 960 characters
                           into parts, at a line break where one is near, and
                           encode each alone: the pieces, separated by an
@@ -89,8 +88,8 @@ An unreadable input, an OUT that cannot be made and a text too long without
 --pieces are refused before the password is asked.
 Written to a file or a pipe, such a decoded text draws a warning on
 standard error (exit status 0): the password may be wrong, or the input may
-not be an encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage; a
-second Ctrl+C ends the tool at once.
+not be an encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any
+stage; a second Ctrl+C ends the tool at once.
 The input may hold at most 32 MiB.
 
 Strength: the key has 40 bits, found by trial in days on a PC whatever the
