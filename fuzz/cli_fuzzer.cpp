@@ -53,17 +53,21 @@ Result runTool(const std::vector<std::string>& args, const std::string& input, c
 
 // What a text gives back through the default encoding and decoding: one
 // final line break (LF or CR LF) dropped and the others made CR LF, as the
-// window types them; then each CR LF written as LF, and one LF added to a
-// text that is not empty and does not end with a line break.
+// window types them; then each CR LF, and each CR left alone, written as LF,
+// and one LF added to a text that is not empty and does not end with one.
 std::string textFileOf(std::string_view text) {
     if (text.ends_with("\r\n"))
         text.remove_suffix(2);
     else if (text.ends_with('\n'))
         text.remove_suffix(1);
     std::string back;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) back += text[i];
-    if (!back.empty() && !back.ends_with('\n') && !back.ends_with('\r')) back += '\n';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r')
+            back += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n')
+            back += '\n';
+    }
+    if (!back.empty() && !back.ends_with('\n')) back += '\n';
     return back;
 }
 

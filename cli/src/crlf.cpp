@@ -53,16 +53,15 @@ void PrepareToEncode(std::u16string& text, LineBreaks mode) {
 
 std::string_view PrepareToWrite(std::u16string& decoded, LineBreaks mode) {
     if (mode != LineBreaks::AsTyped) return {};
-    // Front to back: a CR is dropped where an LF follows it.
+    // Front to back: the window shows CR LF, a lone CR and a lone LF each as
+    // one line break (and copies it as LF), so each is written as LF.
     std::size_t to = 0;
     for (std::size_t from = 0; from < decoded.size(); ++from) {
         if (decoded[from] == u'\r' && from + 1 < decoded.size() && decoded[from + 1] == u'\n') continue;
-        decoded[to++] = decoded[from];
+        decoded[to++] = decoded[from] == u'\r' ? u'\n' : decoded[from];
     }
     decoded.resize(to);
-    // A lone CR ends a line in the window too, so it counts as a line break.
-    const bool endsLine = decoded.ends_with(u'\n') || decoded.ends_with(u'\r');
-    return decoded.empty() || endsLine ? std::string_view() : std::string_view("\n");
+    return decoded.empty() || decoded.ends_with(u'\n') ? std::string_view() : std::string_view("\n");
 }
 
 }  // namespace quendavir::cli

@@ -15,8 +15,9 @@ namespace quendavir::cli {
 
 enum class LineBreaks {
     // Default. Encoding: one final line break (LF or CR LF) is dropped, then
-    // each LF not preceded by CR becomes CR LF. Decoding: CR LF is written as
-    // LF, and a text that does not end with a line break gets one LF.
+    // each LF not preceded by CR becomes CR LF. Decoding: each line break (CR
+    // LF, or a lone CR) is written as LF, as the window shows and copies it,
+    // and a text that does not end with a line break gets one LF.
     AsTyped,
     // --crlf, kept for the scripts that use it: each LF not preceded by CR
     // becomes CR LF, every line break kept, the last one too (encode only).

@@ -26,8 +26,9 @@ decode  cuts its input at empty lines and decodes each block alone, so it
         takes pieces; it drops CR, LF, TAB and NUL first (an encoded text
         never holds them, so a trailing newline or a wrapped line does no
         harm). A line of only spaces or control characters parts two pieces
-        too. The decoded text is written as a text file: CR LF as LF, and
-        one LF at the end if it does not end with a line break. --exact
+        too. The decoded text is written as a text file: each line break
+        (CR LF, or a lone CR) as LF, and one LF at the end if it does not
+        end with a line break. --exact
         writes the decoded text exactly, with nothing added or changed.
 
 Options:

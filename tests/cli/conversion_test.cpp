@@ -129,6 +129,7 @@ TEST_F(CliTest, DecodedLineBreaksAreWrittenAsATextFileHoldsThem) {
              {"one\ntwo\n", "one\ntwo\n"},
              {"one\ntwo", "one\ntwo\n"},
              {"one\r\ntwo\r\n", "one\ntwo\n"},
+             {"old\rMac\r", "old\nMac\n"},
              {"x\n", "x\n"},
              {"", ""},
              {"\n", ""},
@@ -144,7 +145,7 @@ TEST_F(CliTest, DecodedLineBreaksAreWrittenAsATextFileHoldsThem) {
     for (const auto& [asTyped, written] : std::vector<std::pair<std::string, std::string>>{
              {"Dear Ann,\r\nsee you.", "Dear Ann,\nsee you.\n"},
              {"ends with Enter\r\n", "ends with Enter\n"},
-             {"lone\rCR\r", "lone\rCR\r"},
+             {"lone\rCR\r", "lone\nCR\n"},  // the window shows a lone CR as a line break too
              {"\r\n\r\n", "\n\n"},
          }) {
         SCOPED_TRACE(::testing::PrintToString(asTyped));
