@@ -20,6 +20,7 @@
 #include "descriptor_input.h"
 #include "descriptor_output.h"
 #include "exit_status.h"
+#include "progress_line.h"
 #include "run.h"
 #include "terminal_prompt.h"
 #include "terminal_text.h"
@@ -72,6 +73,7 @@ int runTool(int argc, char** argv) {
     io.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     io.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     io.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    io.errColumns = [] { return TerminalColumns(STDERR_FILENO, std::getenv("COLUMNS")); };
     io.environment = [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;

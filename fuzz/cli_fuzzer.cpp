@@ -2,8 +2,9 @@
 // The command-line tool's argument and input handling, in-process. Arguments
 // come from the fuzzer but never name a path outside the fuzzer's temporary
 // folder or a real file descriptor; there is no terminal. Every run ends with
-// a documented exit status and a message for each failure, and a text that
-// the tool encodes decodes back to exactly that text.
+// a documented exit status and a message for each failure; a text that the
+// tool encodes with --exact decodes back with --exact to exactly that text,
+// and by default to that text as a text file holds it (see textFileOf).
 #include <quendavir/crypt.h>
 #include <unistd.h>
 
@@ -50,6 +51,26 @@ Result runTool(const std::vector<std::string>& args, const std::string& input, c
     return {status, out.str(), err.str()};
 }
 
+// What a text gives back through the default encoding and decoding: one
+// final line break (LF or CR LF) dropped and the others made CR LF, as the
+// window types them; then each CR LF, and each CR left alone, written as LF,
+// and one LF added to a text that is not empty and does not end with one.
+std::string textFileOf(std::string_view text) {
+    if (text.ends_with("\r\n"))
+        text.remove_suffix(2);
+    else if (text.ends_with('\n'))
+        text.remove_suffix(1);
+    std::string back;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r')
+            back += text[i];
+        else if (i + 1 == text.size() || text[i + 1] != '\n')
+            back += '\n';
+    }
+    if (!back.empty() && !back.ends_with('\n')) back += '\n';
+    return back;
+}
+
 void clearWorkFolder() {
     for (const auto& entry : std::filesystem::directory_iterator(workFolder)) std::filesystem::remove_all(entry);
 }
@@ -85,17 +106,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     if (any.status != 0) fuzz::Check(any.err.rfind("quendavir-cli: ", 0) == 0, "failure without a message");
 
     // The same text and password, encoded and decoded through pipes.
-    const Result encoded = runTool({"encode", "--password-env", "PW", "--codepage", "1252"}, stdinText, password);
-    if (encoded.status == 0) {
-        const Result decoded = runTool({"decode", "--password-env", "PW", "--codepage", "1252"}, encoded.out, password);
+    // A byte order mark at the start is dropped before encoding.
+    const std::string_view bom = "\xEF\xBB\xBF";
+    const std::string_view text =
+        std::string_view(stdinText).starts_with(bom) ? std::string_view(stdinText).substr(bom.size()) : stdinText;
+    for (const bool exact : {true, false}) {
+        std::vector<std::string> options{"--password-env", "PW", "--codepage", "1252"};
+        if (exact) options.push_back("--exact");
+        options.insert(options.begin(), "encode");
+        const Result encoded = runTool(options, stdinText, password);
+        if (encoded.status != 0) {
+            fuzz::Check(encoded.status == 1, "encoding failed for a reason other than the text or password");
+            continue;
+        }
+        options.front() = "decode";
+        const Result decoded = runTool(options, encoded.out, password);
         fuzz::Check(decoded.status == 0, "an encoded text does not decode");
-        // A byte order mark at the start is dropped before encoding.
-        const std::string_view bom = "\xEF\xBB\xBF";
-        const std::string_view text =
-            std::string_view(stdinText).starts_with(bom) ? std::string_view(stdinText).substr(bom.size()) : stdinText;
-        fuzz::Check(decoded.out == text, "an encoded text decodes to another text");
-    } else {
-        fuzz::Check(encoded.status == 1, "encoding failed for a reason other than the text or password");
+        fuzz::Check(decoded.out == (exact ? std::string(text) : textFileOf(text)),
+                    exact ? "an encoded text decodes to another text with --exact"
+                          : "an encoded text decodes to another text than its text file");
     }
     return 0;
 }

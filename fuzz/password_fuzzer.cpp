@@ -2,7 +2,8 @@
 // Where the tool takes a password from, in-process: a password file, an
 // environment variable, a descriptor (a pipe the caller handed over, or one
 // it did not), or the terminal, with fuzzed contents. What must hold: a
-// password is the source's first line (its CR LF or LF dropped) exactly, or
+// password is the source's first line (its CR LF or LF dropped; for a file,
+// a leading UTF-8 byte order mark too) exactly, or
 // the run is refused with a documented status; an empty one encodes only
 // when allowed; a descriptor the caller did not open is never read; nothing
 // past the first line of a pipe is consumed.
@@ -112,6 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             const auto path = workFolder / "password";
             std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
             options.password = PasswordFromFile{path.string()};
+            // Editors start a UTF-8 file with a byte order mark, which the
+            // tool drops from a password file's first line (and only there).
+            if (expected.starts_with("\xEF\xBB\xBF")) expected.erase(0, 3);
             break;
         }
         case Source::Environment:

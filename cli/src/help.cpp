@@ -13,7 +13,11 @@ absent or -) as UTF-8, and the result goes to OUT (or standard output) as UTF-8.
 A UTF-8 byte order mark at the very start of the input is dropped.
 
 encode  writes the encoded text followed by one newline (the newline is not
-        part of the encoded text). Line breaks are enciphered as they come.
+        part of the encoded text). The text is enciphered as the same text
+        typed into the window: each LF not preceded by CR becomes CR LF, and
+        one line break at the very end (a text file's last line ends with
+        one) is dropped, so a letter gets the same encoded text in the tool,
+        the window and the web page. --exact enciphers the bytes as given.
         One encoded text holds about 1,100 characters: the search for a
         counter stops at 99,999,999, and a text of 1,200 characters fails
         about half the time. A text whose chance is below 1 % is refused at
@@ -21,7 +25,11 @@ encode  writes the encoded text followed by one newline (the newline is not
 decode  cuts its input at empty lines and decodes each block alone, so it
         takes pieces; it drops CR, LF, TAB and NUL first (an encoded text
         never holds them, so a trailing newline or a wrapped line does no
-        harm), and writes the decoded text exactly, with nothing added.
+        harm). A line of only spaces or control characters parts two pieces
+        too. The decoded text is written as a text file: each line break
+        (CR LF, or a lone CR) as LF, and one LF at the end if it does not
+        end with a line break. --exact
+        writes the decoded text exactly, with nothing added or changed.
 
 Options:
   -o, --output OUT        write the result to OUT, atomically: a failed,
@@ -37,9 +45,12 @@ Options:
                           any other name of standard output's or standard
                           error's file. A closed standard stream, or the
                           input file, as OUT is refused.
+  --exact                 the bytes as they are: encode enciphers the text
+                          as given (line breaks as they come, the last one
+                          too), decode writes the decoded text exactly
   --crlf                  (encode) turn each LF not already preceded by CR
-                          into CR LF first, so that the window program shows
-                          the lines of the decoded text as separate lines
+                          into CR LF and keep every line break, the last
+                          one too (kept for the scripts that use it)
   --pieces                (encode) split a text longer than 960 characters
                           into parts, at a line break where one is near, and
                           encode each alone: the pieces, separated by an
@@ -74,14 +85,15 @@ characters draws a warning when encoding, but is used. Or:
                           Decoding takes an empty password without it.
 
 When standard output is a terminal, encode refuses at once, and decode does
-not print a result with control characters other than LF, CR and TAB: write
-it to a file with -o OUT or into a pipe instead, or give -o - to print it.
+not print a result with control characters other than LF, CR and TAB (the
+password is most likely wrong; exit status 1): write it to a file with -o OUT
+or into a pipe instead, or give -o - to print it.
 An unreadable input, an OUT that cannot be made and a text too long without
 --pieces are refused before the password is asked.
-After decoding, a warning on standard error says when the text holds such
-control characters: the password may be wrong, or the input may not be an
-encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any stage; a
-second Ctrl+C ends the tool at once.
+Written to a file or a pipe, such a decoded text draws a warning on
+standard error (exit status 0): the password may be wrong, or the input may
+not be an encoded text. Ctrl+C, SIGTERM or SIGHUP cancels cleanly at any
+stage; a second Ctrl+C ends the tool at once.
 The input may hold at most 32 MiB.
 
 Strength: the key has 40 bits, found by trial in days on a PC whatever the
@@ -95,11 +107,12 @@ Exit status:
        long for one encoded text (without --pieces), no counter gives a
        usable cipher text, a cipher step failed, a password over 30
        characters, typed passwords that differ, an empty password for
-       encoding without --allow-empty-password
+       encoding without --allow-empty-password, a decoded text with control
+       characters for a terminal (most likely a wrong password)
   2    usage error: unknown option or command, missing value, unknown code
        page, an unset --password-env variable
   3    input or output error: a file, stream, the terminal or the key store
-       cannot be read or written; a result that cannot go to the terminal;
+       cannot be read or written; an encoded text for a terminal;
        a resource limit the tool cannot work within (named in the message)
   130  cancelled (Ctrl+C, SIGTERM or SIGHUP)
 )";

@@ -130,7 +130,7 @@ std::u16string ReadFile(const std::string& path, const std::stop_token& stop, bo
     Utf8Reader text;
     if (struct stat info{}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
         if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
-        // At most one unit a byte, and for --crlf one more for a CR before each.
+        // At most one unit a byte, and with roomForCrs one more for a CR before each.
         text.reserve(static_cast<std::size_t>(info.st_size) * (roomForCrs ? 2 : 1));
     }
     std::vector<char> buffer(kReadChunk);

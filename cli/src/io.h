@@ -3,6 +3,7 @@
 // streams, environment, terminal and signals; tests wire their own.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <istream>
 #include <optional>
@@ -21,6 +22,9 @@ struct Io {
     bool inIsTerminal = false;  // then the user is told how to end the text
     bool outIsTerminal = false;
     bool errIsTerminal = false;
+    // The width of the terminal on err, asked at each redraw of the progress
+    // line; when absent, 80 columns.
+    std::function<std::size_t()> errColumns{};
     // The value of an environment variable, or nothing when it is unset.
     std::function<std::optional<std::string>(const std::string& name)> environment{};
     // Asks for a password without echo and returns what was typed (UTF-8,

@@ -66,6 +66,7 @@ constexpr Option kOptions[] = {
      .longName = "--version",
      .set = [](Options& o, const std::string&, const std::string&) { o.version = true; }},
     {.longName = "--crlf", .set = [](Options& o, const std::string&, const std::string&) { o.crlf = true; }},
+    {.longName = "--exact", .set = [](Options& o, const std::string&, const std::string&) { o.exact = true; }},
     {.longName = "--pieces", .set = [](Options& o, const std::string&, const std::string&) { o.pieces = true; }},
     {.shortName = "-o",
      .longName = "--output",
@@ -160,8 +161,10 @@ Options ParseArguments(const std::vector<std::string>& args) {
     if (operands.size() > 2) usageError("give at most one input FILE");
     if (operands.size() == 2 && operands[1] != "-") options.input = operands[1];
 
+    if (options.crlf && options.exact)
+        usageError("give --crlf or --exact, not both: --exact keeps every byte as given");
     if (options.crlf && options.command == Command::Decode)
-        usageError("--crlf applies to encode only: decode writes the text exactly as it was encoded");
+        usageError("--crlf applies to encode only: decode writes each CR LF as LF, or the text exactly with --exact");
     if (options.pieces && options.command == Command::Decode)
         usageError("--pieces applies to encode only: decode takes pieces as they come");
     if (const auto* fd = std::get_if<PasswordFromDescriptor>(&options.password); fd && fd->fd == 0 && !options.input)

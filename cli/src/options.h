@@ -34,7 +34,11 @@ struct Options {
     std::optional<std::string> output;  // -o OUT; standard output when absent
     // -o -: standard output even when it is a terminal, control characters and all.
     bool forceStandardOutput = false;
+    // How line breaks go between a text file and an encoded text (crlf.h):
+    // by default as the window types them; --crlf adds CRs and drops
+    // nothing; --exact changes nothing, both ways.
     bool crlf = false;
+    bool exact = false;
     bool pieces = false;          // --pieces: split a long text into pieces
     std::optional<int> codePage;  // --codepage; the locale's when absent
     PasswordSource password;

@@ -4,7 +4,6 @@
 #include <quendavir/crypt.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -19,6 +18,7 @@
 #include "options.h"
 #include "output_target.h"
 #include "password.h"
+#include "progress_line.h"
 #include "stream_output.h"
 
 namespace quendavir::cli {
@@ -31,39 +31,10 @@ constexpr const char* kPrefix = "quendavir-cli: ";
 // through every counter, some 20 seconds, and fail.
 constexpr double kRefuseBelowChance = 0.01;
 
-// A progress line on a terminal's standard error, shown only once a search has
-// run long enough for the user to wonder, and ended with a line break.
-class ProgressLine {
-public:
-    explicit ProgressLine(std::ostream& err) : err_(err), start_(std::chrono::steady_clock::now()) {}
-    ~ProgressLine() {
-        if (shown_) err_ << '\n' << std::flush;
-    }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void operator()(const PiecesProgress& progress) {
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-        if (!shown_ && elapsed < std::chrono::milliseconds(500)) return;
-        shown_ = true;
-        std::string line = std::string("\r") + kPrefix + "searching";
-        if (progress.pieces > 1)
-            line += " piece " + std::to_string(progress.piece + 1) + " of " + std::to_string(progress.pieces);
-        line += ": " + FormatCount(static_cast<double>(progress.tried)) + " counters tried, chance " +
-                FormatChance(progress.log10Chance) + ", " + FormatDuration(SecondsLeft(progress, elapsed.count())) +
-                " left";
-        const std::size_t length = line.size();
-        line.append(std::max(length, width_) - length, ' ');  // blanks out a longer line before
-        width_ = length;
-        err_ << line << std::flush;
-    }
-
-private:
-    std::ostream& err_;
-    std::chrono::steady_clock::time_point start_;
-    bool shown_ = false;
-    std::size_t width_ = 0;
-};
+LineBreaks lineBreaksOf(const Options& options) {
+    if (options.exact) return LineBreaks::Exact;
+    return options.crlf ? LineBreaks::Crlf : LineBreaks::AsTyped;
+}
 
 void checkStop(const Io& io) {
     if (io.stop.stop_requested()) throw SearchCancelled();
@@ -77,8 +48,8 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 }
 
 // A character of the text comes with the code pages that could hold it (its
-// position is the one in the text as given: the CRs of --crlf are added
-// only once every character is known to fit).
+// position is the one in the text as given: the CRs of the line breaks are
+// added only once every character is known to fit).
 [[noreturn]] void rethrowWithHint(const UnrepresentableCharacterError& e, const std::u16string& input) {
     if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, e.what());
     std::string message = e.what();
@@ -100,8 +71,7 @@ std::u16string decode(const ProviderContext& context, std::u16string& input, con
 // surely cannot hold, and says how to encode it.
 void refuseHopelessText(const Options& options, const std::u16string& input) {
     if (options.command != Command::Encode || options.pieces) return;
-    std::size_t length = input.size();
-    if (options.crlf) length += CrsAdded(input);
+    const std::size_t length = LengthToEncode(input, lineBreaksOf(options));
     const SearchOdds odds(length);
     if (odds.chance() >= kRefuseBelowChance) return;
     // A character the code page lacks is told first: --pieces would not help.
@@ -134,14 +104,14 @@ std::u16string convert(const ProviderContext& context, const Options& options, s
         control.deliver = std::move(deliver);
         std::optional<ProgressLine> progress;
         if (io.errIsTerminal) {
-            progress.emplace(io.err);
+            progress.emplace(io.err, io.errColumns);
             control.progress = [&progress](const PiecesProgress& p) { (*progress)(p); };
         }
-        if (options.crlf) {
+        if (lineBreaksOf(options) != LineBreaks::Exact) {
             // A character the code page lacks is named by its place in the
             // text as given, so it is looked for before the CRs are added.
             SystemCodePage().check(input, TextRole::Data);
-            AddCrs(input);
+            PrepareToEncode(input, lineBreaksOf(options));
         }
         // The tool writes LF, as text files here hold line breaks.
         return JoinPieces(EncryptPieces(context, input, password, control), u"\n");
@@ -168,7 +138,9 @@ void refuseEncodingToTerminal(const Options& options, const std::optional<Output
 
 std::u16string readText(const Options& options, Io& io) {
     try {
-        if (options.input) return ReadFile(*options.input, io.stop, options.crlf);
+        // Room for the CRs that encoding adds to line breaks, but for --exact.
+        if (options.input)
+            return ReadFile(*options.input, io.stop, options.command == Command::Encode && !options.exact);
         const std::string prompt =
             std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
         if (io.inIsTerminal && io.readTerminalText) return ToUtf16(io.readTerminalText(prompt));
@@ -243,16 +215,28 @@ int encodeOrDecode(const Options& options, Io& io) {
     WipeSecret(password);
     input = std::u16string();
     const bool hasControls = HasControlCharacters(result);
-    if (options.command == Command::Decode && hasControls)
-        io.err << kPrefix
-               << "warning: the decoded text holds control characters: the password may be wrong, or the input "
-                  "may not be an encoded text\n";
+    if (options.command == Command::Decode && hasControls) {
+        // Most likely a wrong password: one message, and a status that says
+        // the decoding failed (not the terminal); a file or a pipe still
+        // gets the text, with a warning.
+        const std::string what =
+            "the decoded text holds control characters: the password may be wrong, or the input may not be an "
+            "encoded text";
+        if (forTerminal)
+            throw Failure(ExitStatus::CannotConvert,
+                          what +
+                              "; it is not shown on the terminal, which would garble or act on them: write it "
+                              "with -o OUT or into a pipe (quendavir-cli decode ... | other-program) to see it "
+                              "anyway");
+        io.err << kPrefix << "warning: " << what << '\n';
+    }
     if (hasControls && forTerminal)
         throw Failure(ExitStatus::InputOutput,
-                      std::string(options.command == Command::Encode ? "the encoded text" : "the decoded text") +
-                          " holds control characters that a terminal would garble or act on, so it is not shown; "
-                          "write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
-    WriteAsUtf8(result, options.command == Command::Encode ? "\n" : "", io.stop, write);
+                      "the encoded text holds control characters that a terminal would garble or act on, so it is "
+                      "not shown; write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
+    const std::string_view after =
+        options.command == Command::Encode ? "\n" : PrepareToWrite(result, lineBreaksOf(options));
+    WriteAsUtf8(result, after, io.stop, write);
     if (file)
         file->commit();
     else

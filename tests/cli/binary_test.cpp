@@ -35,7 +35,7 @@ TEST_F(BinaryTest, EncodesAndDecodesThroughPipes) {
 
     const Outcome decoding = Child({"decode", "--password-env", "QUENDAVIR_TEST_PW"}).finish(encoding.out);
     EXPECT_EQ(decoding.status, 0) << decoding.err;
-    EXPECT_EQ(decoding.out, "hello\nworld");
+    EXPECT_EQ(decoding.out, "hello\nworld\n");  // as a text file: a line break after the last line
 }
 
 TEST_F(BinaryTest, ExitStatuses) {

@@ -39,6 +39,7 @@ protected:
         Io io{.in = in, .out = standardOutput ? *standardOutput : out, .err = err};
         io.outIsTerminal = outIsTerminal;
         io.errIsTerminal = errIsTerminal;
+        if (errColumns != 0) io.errColumns = [this] { return errColumns; };
         io.environment = [this](const std::string& name) -> std::optional<std::string> {
             const auto found = environment.find(name);
             return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
@@ -93,6 +94,7 @@ protected:
     std::vector<std::string> prompts;
     bool outIsTerminal = false;
     bool errIsTerminal = false;
+    std::size_t errColumns = 0;  // the width of that terminal; 0: not told (80 assumed)
     std::stop_token stop;
     std::ostream* standardOutput = nullptr;  // in place of the captured one; Outcome::out is then empty
 };

@@ -3,9 +3,11 @@
 // breaks, and texts that cannot be converted.
 #include <quendavir/crypt.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "cli_harness.h"
+#include "exit_status.h"
 #include "password.h"
 
 namespace quendavir::cli::testing {
@@ -25,14 +27,14 @@ TEST_F(CliTest, EncodesAndDecodesEveryKnownAnswer) {
         SCOPED_TRACE("counter " + std::to_string(v.at("counter").get<int>()));
 
         // Some known answers are under the empty password, which must be asked for.
-        const Outcome encoding = Convert("encode", password, data, {"--allow-empty-password"});
+        const Outcome encoding = Convert("encode", password, data, {"--allow-empty-password", "--exact"});
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
         // Many known texts were made with short passwords: they encode alike, with a warning.
         const bool shortPassword = CountCharacters(ToUtf16(password)) < kShortPasswordCharacters;
         EXPECT_EQ(encoding.err, shortPassword ? std::string(kShortPasswordWarning) : "");
 
-        const Outcome decoding = Convert("decode", password, encoding.out);
+        const Outcome decoding = Convert("decode", password, encoding.out, {"--exact"});
         EXPECT_EQ(decoding.status, 0) << decoding.err;
         EXPECT_EQ(decoding.out, data);
         // Some known texts hold control characters themselves, and draw the warning.
@@ -48,10 +50,10 @@ TEST_F(CliTest, EncodesAndDecodesInEveryCodePage) {
         const std::string encoded = v.at("encoded");
         SCOPED_TRACE("code page " + codePage);
 
-        const Outcome encoding = Convert("encode", v.at("password"), data, {"--codepage", codePage});
+        const Outcome encoding = Convert("encode", v.at("password"), data, {"--codepage", codePage, "--exact"});
         EXPECT_EQ(encoding.status, 0) << encoding.err;
         EXPECT_EQ(encoding.out, encoded + "\n");
-        const Outcome decoding = Convert("decode", v.at("password"), encoded, {"--codepage=" + codePage});
+        const Outcome decoding = Convert("decode", v.at("password"), encoded, {"--codepage=" + codePage, "--exact"});
         EXPECT_EQ(decoding.status, 0) << decoding.err;
         EXPECT_EQ(decoding.out, data);
     }
@@ -82,27 +84,119 @@ TEST_F(CliTest, WrappedEncodedTextDecodes) {
         if (i > 0 && i % 10 == 0) wrapped += (i % 20 == 0) ? u"\r\n" : u"\n\t";
         wrapped += encoded[i];
     }
-    const Outcome decoding = Convert("decode", v.at("password"), ToUtf8(wrapped) + "\r\n");
+    const Outcome decoding = Convert("decode", v.at("password"), ToUtf8(wrapped) + "\r\n", {"--exact"});
     EXPECT_EQ(decoding.status, 0) << decoding.err;
     EXPECT_EQ(decoding.out, v.at("data").get<std::string>());
 }
 
-TEST_F(CliTest, CrlfTurnsBareLineFeedsIntoCrLf) {
-    const std::string text = "\none\ntwo\r\nthree\n\nfour\r";
+// By default a text file encodes as the same text typed into the window
+// (line breaks as CR LF, no line break after the last line); --crlf keeps
+// its old meaning, --exact takes the bytes as given.
+TEST_F(CliTest, LineBreaksEncodeAsTheWindowTypesThem) {
+    const std::string text = "\none\ntwo\r\nthree\n\nfour\r\n";
     WriteFile(Path("text"), text);  // read from a file, the CRs are added where the text lies
     const struct {
         std::vector<std::string> options;
-        std::string decoded;
+        std::string enciphered;  // the text the encoded text holds
     } cases[] = {
-        {{}, text},
-        {{"--crlf"}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r"},
-        {{"--crlf", Path("text").string()}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r"},
+        {{}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour"},
+        {{Path("text").string()}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour"},
+        {{"--crlf"}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r\n"},
+        {{"--crlf", Path("text").string()}, "\r\none\r\ntwo\r\nthree\r\n\r\nfour\r\n"},
+        {{"--exact"}, text},
+        {{"--exact", Path("text").string()}, text},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.options));
         const Outcome encoding = Convert("encode", "pw", text, c.options);
         ASSERT_EQ(encoding.status, 0) << encoding.err;
-        EXPECT_EQ(Convert("decode", "pw", encoding.out).out, c.decoded);
+        EXPECT_EQ(Convert("decode", "pw", encoding.out, {"--exact"}).out, c.enciphered);
+        // The encoding of that text as the window takes it: the bytes, unchanged.
+        EXPECT_EQ(encoding.out, Convert("encode", "pw", c.enciphered, {"--exact"}).out);
     }
+    // One final line break only, and a lone CR is no text file's.
+    for (const auto& [given, enciphered] : std::vector<std::pair<std::string, std::string>>{
+             {"a\n\n", "a\r\n"}, {"a\r\n\r\n", "a\r\n"}, {"a\r", "a\r"}, {"\n", ""}, {"", ""}}) {
+        SCOPED_TRACE(::testing::PrintToString(given));
+        EXPECT_EQ(Convert("decode", "pw", Convert("encode", "pw", given).out, {"--exact"}).out, enciphered);
+    }
+}
+
+// Decoding mirrors it, so a text file encoded and decoded comes back; a text
+// typed into the window decodes into a text file of its lines.
+TEST_F(CliTest, DecodedLineBreaksAreWrittenAsATextFileHoldsThem) {
+    for (const auto& [file, back] : std::vector<std::pair<std::string, std::string>>{
+             {"one\ntwo\n", "one\ntwo\n"},
+             {"one\ntwo", "one\ntwo\n"},
+             {"one\r\ntwo\r\n", "one\ntwo\n"},
+             {"old\rMac\r", "old\nMac\n"},
+             {"x\n", "x\n"},
+             {"", ""},
+             {"\n", ""},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(file));
+        const Outcome decoding = Convert("decode", "pw", Convert("encode", "pw", file).out);
+        EXPECT_EQ(decoding.status, 0) << decoding.err;
+        EXPECT_EQ(decoding.out, back);
+        // --exact both ways gives the bytes back exactly.
+        EXPECT_EQ(Convert("decode", "pw", Convert("encode", "pw", file, {"--exact"}).out, {"--exact"}).out, file);
+    }
+    // Texts as the window enciphers them.
+    for (const auto& [asTyped, written] : std::vector<std::pair<std::string, std::string>>{
+             {"Dear Ann,\r\nsee you.", "Dear Ann,\nsee you.\n"},
+             {"ends with Enter\r\n", "ends with Enter\n"},
+             {"lone\rCR\r", "lone\nCR\n"},  // the window shows a lone CR as a line break too
+             {"\r\n\r\n", "\n\n"},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(asTyped));
+        const std::string encoded = Convert("encode", "pw", asTyped, {"--exact"}).out;
+        EXPECT_EQ(Convert("decode", "pw", encoded).out, written);
+        EXPECT_EQ(Convert("decode", "pw", encoded, {"--exact"}).out, asTyped);
+    }
+}
+
+// Pieces parted by a line that only looks empty (an editor's indentation,
+// a NBSP, a TAB) decode apart, each under the password.
+TEST_F(CliTest, PiecesPartedByALineOfSpacesDecode) {
+    std::string first = Convert("encode", "pw", "first part, ").out;
+    std::string second = Convert("encode", "pw", "second part").out;
+    first.pop_back();  // the newline after each
+    second.pop_back();
+    for (const std::string line : {"   ", "\t", "\xC2\xA0", " \f\v "}) {
+        SCOPED_TRACE(::testing::PrintToString(line));
+        const Outcome decoding = Convert("decode", "pw", first + "\n" + line + "\n" + second + "\n");
+        EXPECT_EQ(decoding.status, 0) << decoding.err;
+        EXPECT_EQ(decoding.out, "first part, second part\n");
+        EXPECT_EQ(decoding.err, "");
+    }
+}
+
+// A wrong password is most likely what a decoded text with control
+// characters means: on a terminal it is one message and a failed
+// conversion; into a pipe or a file the text is written, with a warning.
+TEST_F(CliTest, AWrongPasswordAtATerminalIsOneMessageAndAFailedConversion) {
+    const std::string letter = "Dear Ann, the keys are under the third flower pot from the left. See you at noon.";
+    const std::string encoded = Convert("encode", "the right one", letter).out;
+    outIsTerminal = true;
+    const Outcome wrong = Convert("decode", "a wrong one", encoded);
+    EXPECT_EQ(wrong.status, static_cast<int>(ExitStatus::CannotConvert));
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(std::count(wrong.err.begin(), wrong.err.end(), '\n'), 1) << wrong.err;
+    for (const char* said :
+         {"control characters", "the password may be wrong", "not shown on the terminal", "-o OUT", "pipe"})
+        EXPECT_NE(wrong.err.find(said), std::string::npos) << said << " in " << wrong.err;
+    EXPECT_EQ(wrong.err.find("warning"), std::string::npos) << wrong.err;
+
+    outIsTerminal = false;
+    const Outcome piped = Convert("decode", "a wrong one", encoded);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(HasControlCharacters(ToUtf16(piped.out)));
+    EXPECT_EQ(piped.err,
+              "quendavir-cli: warning: the decoded text holds control characters: the password may be wrong, or the "
+              "input may not be an encoded text\n");
+    // The right password at the terminal shows the letter.
+    outIsTerminal = true;
+    EXPECT_EQ(Convert("decode", "the right one", encoded).out, letter + "\n");
 }
 
 TEST_F(CliTest, TextsThatCannotBeConvertedExitWithOneAndSayWhy) {
@@ -161,7 +255,7 @@ TEST_F(CliTest, ByteOrderMarkAtTheStartIsDropped) {
     EXPECT_EQ(Convert("encode", "password", "", {Path("notepad.txt").string()}).out, encoded);
     const Outcome decoding = Convert("decode", "password", bom + encoded);
     EXPECT_EQ(decoding.status, 0) << decoding.err;
-    EXPECT_EQ(decoding.out, "text");
+    EXPECT_EQ(decoding.out, "text\n");
 
     // Anywhere else it is a character that no code page holds; positions
     // count from after the dropped one.
@@ -181,7 +275,7 @@ TEST_F(CliTest, WrongPasswordDecodesWithAWarning) {
 TEST_F(CliTest, ReadsTheTextFromAFile) {
     WriteFile(Path("in.txt"), "from a file");
     const Outcome encoding = Convert("encode", "pw", "not this", {Path("in.txt").string()});
-    EXPECT_EQ(Convert("decode", "pw", encoding.out).out, "from a file");
+    EXPECT_EQ(Convert("decode", "pw", encoding.out).out, "from a file\n");
     // "-" stands for standard input.
     EXPECT_EQ(Convert("encode", "pw", "from a file", {"-"}).out, encoding.out);
 }

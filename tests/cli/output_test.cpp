@@ -25,7 +25,7 @@ TEST_F(CliTest, WritesOutputFileAndNothingElse) {
 
     const Outcome decoding = Convert("decode", "pw", "", {Path("out.txt").string(), "-o" + Path("back.txt").string()});
     EXPECT_EQ(decoding.status, 0) << decoding.err;
-    EXPECT_EQ(ReadFile(Path("back.txt")), "text");
+    EXPECT_EQ(ReadFile(Path("back.txt")), "text\n");
 }
 
 TEST_F(CliTest, ReplacingAnOutputFileKeepsItsMode) {
@@ -121,7 +121,7 @@ TEST_F(CliTest, TerminalGetsNoControlCharacters) {
     outIsTerminal = false;
     const std::string encoded = Convert("encode", "pw", "line one\r\n\tline two").out;
     outIsTerminal = true;
-    EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\r\n\tline two");
+    EXPECT_EQ(Convert("decode", "pw", encoded).out, "line one\n\tline two\n");
     EXPECT_EQ(
         Convert("encode", v.at("password"), v.at("data"), {"-o", Path("out").string(), "--allow-empty-password"}).status,
         0);
@@ -313,7 +313,7 @@ TEST_F(CliTest, DashOutputForcesStandardOutput) {
     ASSERT_EQ(encoding.status, 0) << encoding.err;
     EXPECT_TRUE(Listing().empty()) << "no file named -";
     outIsTerminal = false;
-    EXPECT_EQ(Convert("decode", "secret words", encoding.out).out, "Meet me at noon.");
+    EXPECT_EQ(Convert("decode", "secret words", encoding.out).out, "Meet me at noon.\n");
 }
 
 }  // namespace

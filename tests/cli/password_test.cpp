@@ -70,7 +70,7 @@ TEST_F(CliTest, EveryPasswordSourceGivesTheSamePassword) {
     prompts.clear();
     typed = {password};
     const Outcome decoded = Run({"decode"}, expected);
-    EXPECT_EQ(decoded.out, "the text");
+    EXPECT_EQ(decoded.out, "the text\n");
     EXPECT_EQ(prompts.size(), 1u) << "decoding asks once";
 }
 
@@ -115,7 +115,7 @@ TEST_F(CliTest, EmptyPasswordEncodesOnlyWhenAskedFor) {
     EXPECT_EQ(Run({"encode", "--allow-empty-password"}, "text").status, 0) << "asked twice, both empty";
     const Outcome decoded = Convert("decode", "", allowed.out);
     EXPECT_EQ(decoded.status, 0) << decoded.err;
-    EXPECT_EQ(decoded.out, "text") << "old texts under an empty password still decode";
+    EXPECT_EQ(decoded.out, "text\n") << "old texts under an empty password still decode";
 }
 
 TEST_F(CliTest, PasswordOfThirtyCharactersAtMost) {

@@ -61,7 +61,7 @@ TEST_F(CliTest, PiecesAreWrittenAsTheyAreFound) {
     StopOnFirstWrite written(stopper);
     std::ostream out(&written);
     standardOutput = &out;
-    const Outcome outcome = Convert("encode", "a long pass word", text, {"--pieces"});
+    const Outcome outcome = Convert("encode", "a long pass word", text, {"--pieces", "--exact"});
     EXPECT_EQ(outcome.status, 130) << outcome.err;
     EXPECT_EQ(outcome.err, "quendavir-cli: cancelled\n");
 
@@ -71,7 +71,7 @@ TEST_F(CliTest, PiecesAreWrittenAsTheyAreFound) {
     const auto parts = SplitIntoParts(whole);
     ASSERT_EQ(parts.size(), 3u);
     EXPECT_EQ(written.str().find('\n'), std::string::npos) << "more than one piece, or a line break";
-    EXPECT_EQ(Convert("decode", "a long pass word", written.str()).out, ToUtf8(parts[0]));
+    EXPECT_EQ(Convert("decode", "a long pass word", written.str(), {"--exact"}).out, ToUtf8(parts[0]));
 }
 
 TEST_F(CliTest, HopelessTextIsRefusedAtOnceWithAdvice) {
@@ -85,25 +85,34 @@ TEST_F(CliTest, HopelessTextIsRefusedAtOnceWithAdvice) {
     EXPECT_NE(outcome.err.find("Encode it with --pieces"), std::string::npos) << outcome.err;
     EXPECT_TRUE(Listing().empty());
 
-    // --crlf counts the CR it adds; a character the code page lacks is told first.
+    // The CRs added count, and by default the final line break dropped does
+    // not; a character the code page lacks is told first.
     EXPECT_NE(Convert("encode", "pw", letter(100), {"--crlf"}).err.find("a text of 3,900 characters"),
+              std::string::npos);
+    EXPECT_NE(Convert("encode", "pw", letter(100)).err.find("a text of 3,898 characters"), std::string::npos);
+    EXPECT_NE(Convert("encode", "pw", letter(100), {"--exact"}).err.find("a text of 3,800 characters"),
               std::string::npos);
     const Outcome lacking = Convert("encode", "pw", std::string(4200, 'x') + "\xC4\x80");
     EXPECT_EQ(lacking.status, 1);
     EXPECT_NE(lacking.err.find("(U+0100) at position 4201,"), std::string::npos) << lacking.err;
 }
 
-TEST_F(CliTest, PiecesRoundTripWithAndWithoutCrlf) {
+TEST_F(CliTest, PiecesRoundTripInEveryLineBreakMode) {
     const std::string text = letter(40);  // 1,520 characters: two pieces
-    for (const bool crlf : {false, true}) {
-        SCOPED_TRACE(crlf ? "--crlf" : "LF");
+    std::string withCrs = text;
+    for (std::size_t at = 0; (at = withCrs.find('\n', at)) != std::string::npos; at += 2) withCrs.insert(at, "\r");
+    const struct {
+        std::string option;
+        std::string expected;  // the text enciphered
+    } modes[] = {
+        {"", withCrs.substr(0, withCrs.size() - 2)},  // the last line break dropped, as typed in the window
+        {"--crlf", withCrs},
+        {"--exact", text},
+    };
+    for (const auto& [option, expected] : modes) {
+        SCOPED_TRACE(option);
         std::vector<std::string> options{"--pieces"};
-        std::string expected = text;
-        if (crlf) {
-            options.push_back("--crlf");
-            for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2)
-                expected.insert(at, "\r");
-        }
+        if (!option.empty()) options.push_back(option);
         const Outcome encoding = Convert("encode", "pw", text, options);
         ASSERT_EQ(encoding.status, 0) << encoding.err;
         ASSERT_EQ(encoding.out.back(), '\n');
@@ -116,12 +125,14 @@ TEST_F(CliTest, PiecesRoundTripWithAndWithoutCrlf) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             EXPECT_EQ(pieces[i].find('\n'), std::string::npos);
             // Each piece alone decodes to its part, which ends at a line break.
-            EXPECT_EQ(Convert("decode", "pw", pieces[i]).out, ToUtf8(parts[i])) << "piece " << i;
+            EXPECT_EQ(Convert("decode", "pw", pieces[i], {"--exact"}).out, ToUtf8(parts[i])) << "piece " << i;
             if (i + 1 < parts.size()) {
                 EXPECT_EQ(parts[i].back(), u'\n');
             }
         }
-        EXPECT_EQ(Convert("decode", "pw", encoding.out).out, expected);
+        EXPECT_EQ(Convert("decode", "pw", encoding.out, {"--exact"}).out, expected);
+        // By default the letter comes back as its text file.
+        EXPECT_EQ(Convert("decode", "pw", encoding.out).out, text);
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(TerminalPasteTest, PastedEncodedTextsDecodeWhateverControlCharactersTheyH
             const Outcome outcome = child->finish("", std::chrono::seconds(20));
             const std::string after = echo + Shown(std::chrono::milliseconds(20));
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            EXPECT_EQ(ReadFile(Path("out")), cases[i].message);
+            EXPECT_EQ(ReadFile(Path("out")), cases[i].message + "\n");  // as a text file
             EXPECT_NE(after.find("\x1b[?2004h"), std::string::npos) << "bracketed paste was not asked for";
             EXPECT_TRUE(after.ends_with("\x1b[?2004l")) << "bracketed paste was left on";
             // The echo shows control characters in caret form, never as themselves.
@@ -218,7 +218,7 @@ TEST_F(TerminalPasteTest, TypedKeysEditEndAndCancel) {
         const Outcome outcome = child->finish("", std::chrono::seconds(20));
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_NE(outcome.err.find("type or paste the text, then press Ctrl+D"), std::string::npos) << outcome.err;
-        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, "ab\ncd\ne");
+        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, "ab\ncd\ne\n");
     }
     {
         std::filesystem::remove(Path("out"));

@@ -3,6 +3,7 @@
 // its part alone, and decoding texts of pieces.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "reference_search.h"
@@ -186,6 +187,72 @@ TEST(Pieces, ASingleTextDecodesAsBefore) {
         ADD_FAILURE() << "no error";
     } catch (const UnrepresentableCharacterError& e) {
         EXPECT_EQ(e.position(), 20u);
+    }
+}
+
+// A line that only looks empty (white space, control characters) between
+// two pieces parts them as an empty line does, whatever it holds and however
+// many there are; it never joins two pieces into one block.
+TEST(Pieces, ALineThatLooksEmptyPartsPieces) {
+    Connected connected;
+    const std::u16string first = u"first piece", second = u"second\r\npiece";
+    const std::vector<std::u16string> pieces{EncryptData(first, u"pw"), EncryptData(second, u"pw")};
+    using namespace std::string_literals;
+    const std::u16string lines[] = {
+        u" ",          u"    ",
+        u"\t",         u"\0"s,
+        u"\f",         u"\v",
+        u"\u00A0",     u" \t\v\f\r",
+        u"\x1B",       u"\u0090\u00A0",
+        u" \r\n\t",    u"\r\n \r\n",
+        u"\t\n\f\n\v", u" \0 "s,
+        u"\u00AD",     u"\u0081\u008D\u008F\u009D",  // the soft hyphen, and code points 1252 leaves to controls
+    };
+    for (const std::u16string& line : lines) {
+        for (std::u16string_view lineBreak : {u"\n", u"\r\n"}) {
+            SCOPED_TRACE(::testing::PrintToString(std::vector<int>(line.begin(), line.end())));
+            const std::u16string between = pieces[0] + std::u16string(lineBreak) + line + std::u16string(lineBreak) +
+                                           pieces[1] + std::u16string(lineBreak);
+            EXPECT_EQ(DecryptPieces(connected.context(), between, u"pw"), first + second);
+            // Before the first piece, or in a gap with empty lines, it is passed over.
+            const std::u16string around = line + u"\n" + pieces[0] + u"\n\n" + line + u"\n\n" + pieces[1];
+            EXPECT_EQ(DecryptPieces(connected.context(), around, u"pw"), first + second);
+        }
+    }
+}
+
+// An encoded text holds spaces and control characters, so a line wrapped off
+// it can look empty: it stays part of its text, which decodes as before. A
+// line that looks empty parts blocks only before a line that starts with a
+// header, which such a wrapped line almost never does.
+TEST(Pieces, AWrappedLineThatLooksEmptyStaysInItsText) {
+    Connected connected;
+    const auto looksEmpty = [](char16_t c) { return c <= u' ' || (c >= 0x7F && c <= 0xA0); };
+    // Texts whose cipher part has a space or control character inside and at its end.
+    std::optional<std::pair<std::u16string, std::u16string>> inside, atEnd;
+    for (int i = 0; i < 2'000 && !(inside && atEnd); ++i) {
+        const std::u16string data = u"letter number " + std::u16string(static_cast<std::size_t>(i % 50), u'z') +
+                                    static_cast<char16_t>(u'a' + i / 50 % 26);
+        const std::u16string text = EncryptData(data, u"pw");
+        for (std::size_t at = kHeaderLength + 1; at + 1 < text.size(); ++at)
+            if (!inside && looksEmpty(text[at])) inside.emplace(data, text);
+        if (!atEnd && looksEmpty(text.back())) atEnd.emplace(data, text);
+    }
+    ASSERT_TRUE(inside && atEnd);
+    {
+        const auto& [data, text] = *inside;
+        std::size_t at = kHeaderLength + 1;
+        while (!looksEmpty(text[at])) ++at;
+        // That character alone on a line, as a terminal's or mail program's wrap may leave it.
+        const std::u16string wrapped = text.substr(0, at) + u"\n" + text.substr(at, 1) + u"\n" + text.substr(at + 1);
+        EXPECT_EQ(DecryptPieces(connected.context(), wrapped, u"pw"), data);
+    }
+    {
+        const auto& [data, text] = *atEnd;
+        const std::u16string lastAlone = text.substr(0, text.size() - 1) + u"\r\n" + text.substr(text.size() - 1);
+        EXPECT_EQ(DecryptPieces(connected.context(), lastAlone + u"\r\n", u"pw"), data);
+        const std::u16string other = EncryptData(u"next", u"pw");
+        EXPECT_EQ(DecryptPieces(connected.context(), lastAlone + u"\n\n" + other, u"pw"), data + u"next");
     }
 }
 

@@ -209,7 +209,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(order, ["txtPass", "Option1_0", "cmdGo", "codepage", "copy", "txtDec"])
         self.el("txtPass").send_keys("kb-pw", Keys.ENTER)  # Enter in the password field runs
         self.assertTrue(browser.wait_for(lambda: self.value("txtDec")))
-        self.assertEqual(self.cli("decode", self.value("txtDec"), "kb-pw"), "by keyboard")
+        self.assertEqual(self.cli("decode", self.value("txtDec"), "kb-pw", "--exact"), "by keyboard")
 
     def test_cancel_during_a_long_search_and_the_page_stays_responsive(self):
         self.set_box("txtDec", "kept")
@@ -267,8 +267,12 @@ class PageTest(unittest.TestCase):
                 encoded = self.run_page(0, text, password, code_page)
                 self.assertEqual(encoded + "\n",
                                  self.cli("encode", text, password, "--crlf", "--codepage", str(code_page)))
-                self.assertEqual(self.cli("decode", encoded, password, "--codepage", str(code_page)),
+                self.assertEqual(self.cli("decode", encoded, password, "--exact", "--codepage", str(code_page)),
                                  text.replace("\n", "\r\n"))
+                # By default as a text file: the lines with LF, and one after the last.
+                self.assertEqual(self.cli("decode", encoded, password, "--codepage", str(code_page)), text + "\n")
+                # A text file of the same lines encodes as the page does.
+                self.assertEqual(encoded + "\n", self.cli("encode", text + "\n", password, "--codepage", str(code_page)))
                 by_tool = self.cli("encode", text + " (tool)", password, "--crlf", "--codepage", str(code_page))
                 self.assertEqual(self.run_page(1, by_tool.rstrip("\n"), password, code_page), text + " (tool)")
 

@@ -3,6 +3,7 @@
 // encoded text of its own that the legacy program reads.
 #include <quendavir/crypt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -51,6 +52,35 @@ bool isBlankLine(std::u16string_view line) noexcept {
 
 bool isTransportCharacter(char16_t c) noexcept {
     return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
+}
+
+// White space and control characters: what an editor or a mail program
+// leaves on a line that looks empty (spaces, TAB, FF, VT, NBSP, a NUL), and
+// what a reader cannot tell from nothing.
+bool isSpaceOrControl(char16_t c) noexcept {
+    return c <= u' ' || (c >= 0x7F && c <= 0xA0) || c == 0xAD || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
+           c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x2060 || c == 0x3000 || c == 0xFEFF;
+}
+
+// A line that looks empty but is not: it holds white space or control
+// characters only. Whether it parts two pieces is decided by what follows
+// it (see DecryptPiecesInPlace).
+bool looksEmpty(std::u16string_view line) noexcept {
+    return std::all_of(line.begin(), line.end(), isSpaceOrControl);
+}
+
+// Whether `line` starts as every piece does: the 8-character header the
+// encoder writes, each character the header word's plus a digit of the
+// counter (so never white space or a control character). Characters CR,
+// TAB and NUL, which decoding drops, are passed over.
+bool startsWithHeader(std::u16string_view line) noexcept {
+    std::size_t matched = 0;
+    for (char16_t c : line) {
+        if (isTransportCharacter(c)) continue;
+        if (c < kHeaderWord[matched] || c > kHeaderWord[matched] + 9) return false;
+        if (++matched == kHeaderLength) return true;
+    }
+    return false;
 }
 
 // Units handled between two looks at the stop request while a text is
@@ -221,15 +251,64 @@ std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16stri
         blockEnd = decodedEnd;
         decodedAny = true;
     };
-    std::size_t lineStart = 0;
     std::size_t linesSinceLook = 0;
-    while (lineStart <= input.size()) {
+    const auto lookNowAndThen = [&] {
         if (++linesSinceLook == 4096) {
             checkStop(stop);
             linesSinceLook = 0;
         }
+    };
+
+    // A line that looks empty (white space and control characters only)
+    // between two pieces parts them, as an empty line does; it must never
+    // join them into one block that decodes to garbage. But an encoded text
+    // holds spaces and control characters too (all but CR, LF, TAB and NUL),
+    // so a line that a mail program or a terminal wrapped off it may look
+    // empty as well: most likely its last few characters, which then end the
+    // text or come before an empty line. Such a line went with its block, and
+    // still does. What tells the two apart is the header: every piece starts
+    // with one, and no character of a header is white space or a control
+    // character. So a run of such lines parts two blocks when the next line
+    // starts with a header, or when no block is being gathered (a piece
+    // cannot start with one); otherwise it belongs to the block. A wrapped
+    // line that happens to start with eight header characters after such a
+    // line (under one chance in 10^11 per line) is the only text read
+    // otherwise than before. The verdict holds for the whole run of lines,
+    // so a long run is looked through once.
+    std::size_t runEnd = 0;  // where the run of such lines judged last ends
+    bool runParts = false;
+    const auto partsBlocks = [&](std::size_t lineStart, std::size_t lineEnd) {
+        if (blockEnd == decodedEnd) return true;
+        if (lineStart < runEnd) return runParts;
+        std::size_t next = lineEnd + 1;
+        for (;;) {
+            lookNowAndThen();
+            if (next > input.size()) {
+                runParts = false;
+                break;
+            }
+            const std::size_t nextEnd = lineEndFrom(input, next, stop);
+            const std::u16string_view line = input.substr(next, nextEnd - next);
+            if (isBlankLine(line)) {
+                runParts = false;
+                break;
+            }
+            if (!looksEmpty(line)) {
+                runParts = startsWithHeader(line);
+                break;
+            }
+            next = nextEnd + 1;
+        }
+        runEnd = next;
+        return runParts;
+    };
+
+    std::size_t lineStart = 0;
+    while (lineStart <= input.size()) {
+        lookNowAndThen();
         const std::size_t lineEnd = lineEndFrom(input, lineStart, stop);
-        if (isBlankLine(input.substr(lineStart, lineEnd - lineStart))) {
+        const std::u16string_view line = input.substr(lineStart, lineEnd - lineStart);
+        if (isBlankLine(line) || (looksEmpty(line) && partsBlocks(lineStart, lineEnd))) {
             decodeBlock();
         } else {
             for (std::size_t i = lineStart; i < lineEnd; ++i) {

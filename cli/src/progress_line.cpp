@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "progress_line.h"
+
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <vector>
+
+namespace quendavir::cli {
+
+std::size_t TerminalColumns(int fd, const char* columnsVariable) {
+    if (winsize size{}; ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    if (columnsVariable != nullptr) {
+        std::size_t columns = 0;
+        const char* end = columnsVariable + std::strlen(columnsVariable);
+        const auto [stop, error] = std::from_chars(columnsVariable, end, columns);
+        if (error == std::errc() && stop == end && columns > 0) return columns;
+    }
+    return kDefaultColumns;
+}
+
+std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, std::size_t columns) {
+    const bool pieces = progress.pieces > 1;
+    const std::string piece = std::to_string(progress.piece + 1), of = std::to_string(progress.pieces);
+    const std::string tried = FormatCount(static_cast<double>(progress.tried));
+    const std::string chance = FormatChance(progress.log10Chance);
+    const std::string left = FormatDuration(secondsLeft) + " left";
+    const std::string searching = std::string("searching") + (pieces ? " piece " + piece + " of " + of : "") + ": ";
+    const std::string shortPiece = pieces ? "piece " + piece + "/" + of : "";
+    // From the whole report to the least that says anything.
+    const std::vector<std::string> forms = {
+        "quendavir-cli: " + searching + tried + " counters tried, chance " + chance + ", " + left,
+        searching + tried + " counters tried, chance " + chance + ", " + left,
+        (pieces ? shortPiece + ": " : "") + tried + " tried, chance " + chance + ", " + left,
+        (pieces ? shortPiece + ": " : "") + tried + " tried, " + left,
+        (pieces ? shortPiece + ", " : "") + left,
+        left,
+    };
+    const std::size_t room = columns > 0 ? columns - 1 : 0;
+    for (const std::string& form : forms)
+        if (form.size() <= room) return form;
+    return forms.back().substr(0, room);  // a terminal of a few columns: what fits
+}
+
+ProgressLine::ProgressLine(std::ostream& err, std::function<std::size_t()> columns)
+    : err_(err), columns_(std::move(columns)), start_(std::chrono::steady_clock::now()) {}
+
+ProgressLine::~ProgressLine() {
+    if (shown_) err_ << '\n' << std::flush;
+}
+
+void ProgressLine::operator()(const PiecesProgress& progress) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+    if (!shown_ && elapsed < std::chrono::milliseconds(500)) return;
+    shown_ = true;
+    const std::size_t columns = columns_ ? columns_() : kDefaultColumns;
+    std::string line = ProgressWords(progress, SecondsLeft(progress, elapsed.count()), columns);
+    const std::size_t length = line.size();
+    // Blanks out what is left of a longer line drawn before, within the width.
+    const std::size_t blank = std::min(width_, columns > 0 ? columns - 1 : 0);
+    line.append(std::max(length, blank) - length, ' ');
+    width_ = length;
+    err_ << '\r' << line << std::flush;
+}
+
+}  // namespace quendavir::cli
