@@ -164,19 +164,19 @@ TEST_F(SpellingTest, EveryNameOfStandardOutputWritesThroughIt) {
         WriteFile(Path("log"), "earlier lines\n");
         const Outcome appended = Decode("exec >> \"$DIR/log\";" + before, name);
         EXPECT_EQ(appended.status, 0) << appended.err;
-        EXPECT_EQ(ReadFile(Path("log")), "earlier lines\nthe letter");
+        EXPECT_EQ(ReadFile(Path("log")), "earlier lines\nthe letter\n");
         EXPECT_EQ(Listing(), (std::vector<std::string>{"in.enc", "log"}));
 
         std::filesystem::remove(Path("log"));
         const Outcome piped = Decode(before, name);
         EXPECT_EQ(piped.status, 0) << piped.err;
-        EXPECT_EQ(piped.out, "the letter");
+        EXPECT_EQ(piped.out, "the letter\n");
         EXPECT_EQ(Listing(), std::vector<std::string>{"in.enc"});
     }
     // The file itself, by its own name, is standard output's file.
     WriteFile(Path("log"), "earlier lines\n");
     EXPECT_EQ(Decode("", "log", ">> log").status, 0);
-    EXPECT_EQ(ReadFile(Path("log")), "earlier lines\nthe letter");
+    EXPECT_EQ(ReadFile(Path("log")), "earlier lines\nthe letter\n");
 }
 
 // A standard descriptor the caller closed, named under any spelling, is an

@@ -310,7 +310,7 @@ TEST_F(TerminalPasteTest, PasteMarksSplitAcrossReads) {
             Type("\x04");
             const Outcome outcome = child->finish("", std::chrono::seconds(20));
             ASSERT_EQ(outcome.status, 0) << outcome.err;
-            EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+            EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out")), {"--exact"}).out, text);
         }
     }
 }
@@ -331,7 +331,7 @@ TEST_F(TerminalPasteTest, UnmarkedPasteInPiecesKeepsItsControlBytes) {
     Type("\x04");  // typed, after a pause: ends the text
     const Outcome outcome = child->finish("", std::chrono::seconds(20));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, text);
+    EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out")), {"--exact"}).out, text);
     ExpectRestored("after the paste");
 }
 
@@ -352,7 +352,7 @@ TEST_F(TerminalPasteTest, NoSwitchesForADumbTerminal) {
         shown += Shown(std::chrono::milliseconds(20));
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(shown.find('\x1b'), std::string::npos) << "an escape sequence went to a dumb terminal";
-        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out"))).out, "pasted\x03text");
+        EXPECT_EQ(Convert("decode", "secret words", ReadFile(Path("out")), {"--exact"}).out, "pasted\x03text");
     }
 }
 
@@ -398,7 +398,7 @@ TEST_F(TerminalPasteTest, PasswordPromptTakesPastesAndKeys) {
         shown += Shown(std::chrono::milliseconds(20));
         EXPECT_EQ(outcome.status, c.status) << outcome.err;
         if (c.status == 0) {
-            EXPECT_EQ(outcome.out, message) << outcome.err;
+            EXPECT_EQ(outcome.out, message + "\n") << outcome.err;  // written as a text file
         }
         EXPECT_EQ(shown.find('\a') != std::string::npos, c.bell) << "the bell";
         EXPECT_EQ(shown.find("secret"), std::string::npos) << "the password was echoed";
