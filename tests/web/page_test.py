@@ -3,7 +3,7 @@
 """The page in headless Chromium through WebDriver, opened from disk:
 round trips typed in, known-answer vectors byte for byte, a long text as
 pieces and back, refusals, the empty-password question, cancel during a long
-search, the copy button, keyboard use, a 360-pixel screen, no network
+search and during a long decode, a text over the length limit, the copy button, keyboard use, a 360-pixel screen, no network
 request; and the page against quendavir-cli both ways.
 
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
