@@ -13,6 +13,9 @@ async function loadModule(moduleDir) {
   const api = quendavirApi(M);
   // The module's whole memory, for tests that look for what must not be left in it.
   api.memoryForTests = () => M.HEAPU8;
+  // The allocator, for tests that leave the module short of memory.
+  api.mallocForTests = (bytes) => M._malloc(bytes);
+  api.freeForTests = (pointer) => M._free(pointer);
   return api;
 }
 

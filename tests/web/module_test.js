@@ -2,7 +2,8 @@
 // The WebAssembly module under node: the known-answer vectors encode and
 // decode byte for byte, the workers' way of encoding (ranges, smallest
 // counter) gives the library's own result, long texts go as pieces and come
-// back, and refusals read as the window's.
+// back, refusals read as the window's, a text over the page's limit is
+// refused, and running out of memory reads as a sentence.
 // Run: node --test tests/web/module_test.js (QUENDAVIR_WEB_MODULE names the
 // module's build folder, build/web/module by default).
 "use strict";
@@ -12,6 +13,7 @@ const fs = require("fs");
 const path = require("path");
 const { loadModule } = require("./load_module.js");
 const { CounterSearch } = require("../../web/src/counter_search.js");
+const { describeFailure } = require("../../web/src/module_api.js");
 
 const root = path.resolve(__dirname, "../..");
 const moduleDir = process.env.QUENDAVIR_WEB_MODULE || path.join(root, "build/web/module");
@@ -183,4 +185,58 @@ test("no copy of the password is left in the module's memory after a run", async
       assert.strictEqual(find(heap, utf16(tail)), -1, `${name}: UTF-16 of ${password}`);
     }
   }
+});
+
+test("a text over the page's limit is refused at once, with the limit", () => {
+  api.useCodePage(1252);
+  const over = "ENCRYPT:" + "x".repeat(api.maxTextLength - 7);
+  for (const run of [() => api.decode(over, "pw"), () => api.encode(over, "pw"), () => api.planEncode(over, "pw")]) {
+    const outcome = run();
+    assert.strictEqual(outcome.kind, "failed");
+    assert.strictEqual(
+      outcome.message,
+      "The text holds 33,554,433 characters, more than 33,554,432, the most this page takes.",
+    );
+  }
+});
+
+const OUT_OF_MEMORY = /^There is not enough memory to convert this text\. Close other tabs or programs, or convert a shorter text\.$/;
+
+test("a module out of memory says so in a sentence, and works again once memory is back", async () => {
+  const short = await loadModule(moduleDir); // a module of its own, filled up here
+  short.useCodePage(1252);
+  const blocks = [];
+  for (let block; (block = short.mallocForTests(16 << 20)); ) blocks.push(block);
+  short.freeForTests(blocks.pop());
+  short.freeForTests(blocks.pop());
+  // 32 MiB free: 6 Mi characters fit in (12 MiB) but not the copies that
+  // decoding makes; 20 Mi characters do not fit in at all.
+  for (const length of [6 << 20, 20 << 20]) {
+    let failure;
+    try {
+      const outcome = short.decode("ENCRYPT:" + "x".repeat(length), "pw");
+      failure = outcome.kind === "failed" ? outcome.message : `converted ${outcome.text.length}`;
+    } catch (error) {
+      failure = describeFailure(error);
+    }
+    assert.match(failure, OUT_OF_MEMORY, `${length} characters`);
+  }
+  blocks.forEach(short.freeForTests);
+  const text = "ENCRYPT:" + "x".repeat(6 << 20);
+  const decoded = short.decode(text, "pw");
+  assert.strictEqual(decoded.kind, "converted");
+  api.useCodePage(1252);
+  assert.ok(decoded.text === api.decode(text, "pw").text, "the same text as a module that never ran short");
+});
+
+test("failures from the browser or the module read as sentences", () => {
+  const outOfMemory = [
+    2105836496, // a C++ exception's address, as emscripten throws it
+    new RangeError("Array buffer allocation failed"),
+    new RangeError("Invalid string length"),
+    new WebAssembly.RuntimeError("Aborted(OOM). Build with -s ASSERTIONS=1 for more info."),
+    new Error("Uncaught RangeError: Array buffer allocation failed"), // a worker's error event
+  ];
+  for (const error of outOfMemory) assert.match(describeFailure(error), OUT_OF_MEMORY, String(error));
+  assert.strictEqual(describeFailure(new Error("the decode worker failed")), "The text could not be converted: the decode worker failed");
 });

@@ -3,7 +3,7 @@
 """The page in headless Chromium through WebDriver, opened from disk:
 round trips typed in, known-answer vectors byte for byte, a long text as
 pieces and back, refusals, the empty-password question, cancel during a long
-search, the copy button, keyboard use, a 360-pixel screen, no network
+search and during a long decode, a text over the length limit, the copy button, keyboard use, a 360-pixel screen, no network
 request; and the page against quendavir-cli both ways.
 
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
@@ -237,6 +237,92 @@ class PageTest(unittest.TestCase):
         self.driver.switch_to.active_element.send_keys(Keys.ESCAPE)
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
         self.assertEqual(self.value("txtDec"), NOON)
+
+    def fill_with_pieces(self, characters):
+        """Fills the upper box, in the page, with a known piece repeated as
+        pieces (nothing of that size crosses WebDriver); returns the piece's
+        text as it decodes."""
+        piece = next(v for v in vectors("envelope.jsonl") if v["counter"] == 39408)
+        self.fill_box("""const [piece, characters] = arguments;
+                         txtEnc.value = Array(Math.ceil(characters / (piece.length + 2))).fill(piece).join('\\n\\n')
+                                          .slice(0, characters);""", piece["encoded"], characters)
+        self.set_box("txtPass", piece["password"])
+        return piece["data"].replace("\r\n", "\n")
+
+    def fill_box(self, script, *args):
+        """Runs a script that fills a box with a long text, then waits until
+        the browser has laid it out and painted it: seconds for millions of
+        characters, which are the browser's, not the page's."""
+        self.driver.set_script_timeout(120)
+        self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1];" + script +
+            "txtEnc.offsetHeight; requestAnimationFrame(() => setTimeout(done, 0));", *args)
+
+    # The time in the page from running `action` to the end of the run under way, in seconds.
+    def seconds_until_the_run_ends(self, action):
+        return self.driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const started = performance.now();
+            (new Function(arguments[0]))();
+            const check = () => document.body.dataset.running !== 'true' ? done((performance.now() - started) / 1000)
+                                                                          : setTimeout(check, 2);
+            check();""", action)
+
+    def test_a_long_decode_leaves_the_page_answering_and_cancel_ends_it(self):
+        self.set_box("txtDec", "kept")
+        # Pieces of a header alone, each decoded on its own: seconds of work
+        # (about 1 s a million characters under node on the build machine)
+        # for an empty result.
+        characters = 3_145_720
+        self.fill_box("txtEnc.value = 'ENCRYPT:\\n\\n'.repeat(arguments[0] / 10);", characters)
+        self.set_box("txtPass", "long text key")
+        self.el("Option1_1").click()
+        for cancel in ["document.getElementById('cancel').click()",
+                       "document.activeElement.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))"]:
+            with self.subTest(cancel=cancel):
+                self.js("setTimeout(() => cmdGo.click(), 0)")
+                self.assertTrue(browser.wait_for(lambda: self.js("return !progress.hidden"), 5), "no progress area")
+                self.assertEqual(self.el("progressText").text, f"Decoding {characters:,} characters.")
+                self.assertEqual(self.js("return document.activeElement.id"), "cancel")
+                self.el("txtPass").send_keys("z")  # the boxes take nothing new meanwhile
+                self.assertEqual(self.value("txtPass"), "long text key")
+                self.assertEqual(self.js("return document.body.dataset.running"), "true", "the decode ended first")
+                started = time.monotonic()
+                self.js("return 1")
+                self.assertLess(time.monotonic() - started, 0.5, "the page did not answer during the decode")
+                self.assertLess(self.seconds_until_the_run_ends(cancel), 0.2)
+                self.assertTrue(self.js("return progress.hidden"))
+                self.assertEqual(self.js("return txtEnc.value.length"), characters)
+                self.assertEqual(self.value("txtDec"), "kept")
+                self.assertIsNone(self.message())
+        # A new decode starts a fresh worker, and a long text decodes whole.
+        self.assertEqual(self.run_page(1, NOON, "lantern-42"), "Meet me at noon.")
+        piece = self.fill_with_pieces(200_000)
+        self.js("setTimeout(() => cmdGo.click(), 0)")
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 60))
+        self.assertIsNone(self.message())
+        self.assertEqual(self.js("return txtDec.value.slice(0, arguments[0].length)", piece), piece)
+
+    def test_a_text_over_the_limit_is_refused_at_once(self):
+        # 33,554,433 characters in lines of 100, one past the limit.
+        self.fill_box("txtEnc.value = ('x'.repeat(99) + '\\n').repeat(335544) + 'x'.repeat(33);")
+        self.assertEqual(self.js("return txtEnc.value.length"), 33_554_433)
+        self.set_box("txtDec", "kept")
+        self.set_box("txtPass", "")
+        for mode in [1, 0]:  # encoding asks nothing of an empty password first
+            with self.subTest(mode=mode):
+                self.el(f"Option1_{mode}").click()
+                # The refusal comes within the button's own handler, before any copy of the text.
+                seconds, shown = self.js("""const started = performance.now(); cmdGo.click();
+                                            return [(performance.now() - started) / 1000, message.open]""")
+                self.assertTrue(shown)
+                # Opening the message restyles the page, a box of 32 million characters with it: some
+                # tenths of a second of the browser's own; a decode of the text would take tens.
+                self.assertLess(seconds, 2.0)
+                self.assertEqual(self.message(),
+                                 "The text holds 33,554,433 characters, more than 33,554,432, the most this page takes.")
+                self.assertFalse(self.js("return emptyPasswordQuestion.open"))
+                self.assertEqual(self.value("txtDec"), "kept")
 
     def test_copy_button_keeps_every_character(self):
         self.driver.execute_cdp_cmd("Browser.grantPermissions",

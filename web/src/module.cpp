@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,22 @@ std::optional<ConversionOutcome> refusal(const ConversionRequest& request) {
         const std::size_t position = window::BoxPosition(request.data, error.position(), false);
         return failed(UnrepresentableCharacterError(error.role(), error.character(), position, error.codePage()).what());
     }
+}
+
+// Frees a buffer the page filled, wiped first: it may hold a text to encode.
+struct TextBufferFree {
+    std::size_t units;
+    void operator()(char16_t* buffer) const {
+        detail::WipeMemory(buffer, units * sizeof(char16_t));
+        std::free(buffer);
+    }
+};
+
+// The window's conversion words every exception it does not know for its
+// message box, an allocation failure too; the page tells that one apart, as
+// a sentence of its own.
+bool ranOutOfMemory(const ConversionOutcome& result) {
+    return result.kind == ConversionOutcome::Kind::Failed && result.message.ends_with(std::bad_alloc().what());
 }
 
 // One part's search in a worker: the code-page bytes of the part and the
@@ -140,46 +157,65 @@ EMSCRIPTEN_KEEPALIVE int qv_search_limit() {
 // Encodes (mode 0) or decodes (mode 1) as the window does, the search on
 // this thread. With boxText set, the text is a text area's and so is the
 // result (line breaks as LF); else both are the cipher's texts, as they are.
-EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, const char16_t* text, std::uint32_t textLength,
-                                         const char16_t* password, std::uint32_t passwordLength, int boxText) {
-    auto outcome = std::make_unique<Outcome>();
-    outcome->request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
-    outcome->request.data = boxText ? BoxTextToData(textAt(text, textLength)) : textAt(text, textLength);
-    outcome->request.password = textAt(password, passwordLength);
-    PiecesControl control;
-    control.threads = 1;
-    outcome->result = window::Convert(outcome->request, control);
-    if (boxText) outcome->result.text = DataToBoxText(outcome->result.text);
-    return finish(std::move(outcome));
+// The text's buffer (from malloc, textLength + 1 units) is the module's from
+// here: it is wiped and freed as soon as the request holds the text, so a
+// long text is never in memory three times. Null when memory ran out.
+EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, char16_t* text, std::uint32_t textLength, const char16_t* password,
+                                         std::uint32_t passwordLength, int boxText) {
+    try {
+        auto outcome = std::make_unique<Outcome>();
+        {
+            const std::unique_ptr<char16_t, TextBufferFree> owned(text, TextBufferFree{textLength + 1});
+            const std::u16string_view view(text, textLength);
+            outcome->request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
+            outcome->request.data = boxText ? BoxTextToData(view) : std::u16string(view);
+        }
+        outcome->request.password = textAt(password, passwordLength);
+        PiecesControl control;
+        control.threads = 1;
+        outcome->result = window::Convert(outcome->request, control);
+        if (ranOutOfMemory(outcome->result)) return nullptr;
+        // The text is no longer needed; its memory goes to the result.
+        WipeSecret(outcome->request.data);
+        std::u16string().swap(outcome->request.data);
+        if (boxText) DataToBoxTextInPlace(outcome->result.text);
+        return finish(std::move(outcome));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // The first step of an encoding that the page's workers search: the checks,
 // and the parts the text is encoded in (one when the window keeps it whole).
 // Kind Converted with no text means "search the parts"; Failed carries the
-// message.
+// message. Null when memory ran out.
 EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t textLength, const char16_t* password,
                                              std::uint32_t passwordLength) {
-    auto outcome = std::make_unique<Outcome>();
-    ConversionRequest& request = outcome->request;
-    request.mode = Mode::Encode;
-    request.data = BoxTextToData(textAt(text, textLength));
-    request.password = textAt(password, passwordLength);
-    if (auto refused = refusal(request)) {
-        outcome->result = std::move(*refused);
+    try {
+        auto outcome = std::make_unique<Outcome>();
+        ConversionRequest& request = outcome->request;
+        request.mode = Mode::Encode;
+        request.data = BoxTextToData(std::u16string_view(text, textLength));
+        request.password = textAt(password, passwordLength);
+        if (auto refused = refusal(request)) {
+            outcome->result = std::move(*refused);
+            return finish(std::move(outcome));
+        }
+        const bool whole = SearchOdds(request.data.size()).chance() >= window::kPiecesBelowChance;
+        outcome->parts = SplitIntoParts(request.data, whole ? std::u16string::npos : kMaxPartLength);
+        const std::size_t count = outcome->parts.size();
+        for (const auto part : outcome->parts) outcome->odds.emplace_back(part.size());
+        outcome->countersAfter.assign(count + 1, 0.0);
+        outcome->log10ChanceAfter.assign(count + 1, 0.0);
+        for (std::size_t i = count; i-- > 0;) {
+            outcome->countersAfter[i] = outcome->countersAfter[i + 1] + outcome->odds[i].expectedCountersLeft();
+            outcome->log10ChanceAfter[i] = outcome->log10ChanceAfter[i + 1] + outcome->odds[i].log10Chance();
+        }
+        outcome->result = {ConversionOutcome::Kind::Converted, {}, {}, count};
         return finish(std::move(outcome));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    const bool whole = SearchOdds(request.data.size()).chance() >= window::kPiecesBelowChance;
-    outcome->parts = SplitIntoParts(request.data, whole ? std::u16string::npos : kMaxPartLength);
-    const std::size_t count = outcome->parts.size();
-    for (const auto part : outcome->parts) outcome->odds.emplace_back(part.size());
-    outcome->countersAfter.assign(count + 1, 0.0);
-    outcome->log10ChanceAfter.assign(count + 1, 0.0);
-    for (std::size_t i = count; i-- > 0;) {
-        outcome->countersAfter[i] = outcome->countersAfter[i + 1] + outcome->odds[i].expectedCountersLeft();
-        outcome->log10ChanceAfter[i] = outcome->log10ChanceAfter[i + 1] + outcome->odds[i].log10Chance();
-    }
-    outcome->result = {ConversionOutcome::Kind::Converted, {}, {}, count};
-    return finish(std::move(outcome));
 }
 
 // The part's offset and length in the plan's text (CR LF line breaks).
@@ -240,6 +276,8 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
         outcome->result = failed(window::SearchFailedMessage(error, plan->request.data.size()));
     } catch (const Error& error) {
         outcome->result = failed(error.what());
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
     return finish(std::move(outcome));
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The page's window: the boxes, the mode, the button, the progress area and
 // the messages, wired to the module (module_api.js). Encoding searches in Web
-// Workers (counter_search.js, worker.js); decoding runs here, as it is quick.
+// Workers (counter_search.js, worker.js); decoding in a worker of its own, as
+// a long text takes seconds and the page must answer Cancel meanwhile.
 "use strict";
 
 (async () => {
@@ -30,15 +31,28 @@
     return $("moduleScript").textContent + "\n" + $("workerScript").textContent;
   }
 
-  async function startPool() {
+  function newWorkers(count) {
     const url = URL.createObjectURL(new Blob([workerSource()], { type: "text/javascript" }));
-    const count = Math.max(1, navigator.hardwareConcurrency || 1);
     const workers = [];
     try {
       for (let i = 0; i < count; i++) workers.push(new Worker(url));
     } finally {
       URL.revokeObjectURL(url);
     }
+    return workers;
+  }
+
+  // Resolves once the worker's module is running.
+  function startModule(worker) {
+    return new Promise((resolve, reject) => {
+      worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: true });
+      worker.addEventListener("error", reject, { once: true });
+      worker.postMessage({ type: "start", wasm });
+    });
+  }
+
+  async function startPool() {
+    const workers = newWorkers(Math.max(1, navigator.hardwareConcurrency || 1));
     const runners = workers.map((worker) => {
       const pending = new Map();
       let failed = null;
@@ -72,16 +86,7 @@
         },
       };
     });
-    await Promise.all(
-      runners.map(
-        (runner) =>
-          new Promise((resolve, reject) => {
-            runner.worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: true });
-            runner.worker.addEventListener("error", reject, { once: true });
-            runner.post({ type: "start", wasm });
-          }),
-      ),
-    );
+    await Promise.all(runners.map((runner) => startModule(runner.worker)));
     return runners;
   }
 
@@ -89,8 +94,46 @@
     if (pool) for (const runner of pool) runner.end();
     pool = null;
   }
+
+  // The decode worker, made on first use and kept between runs; ended by
+  // Cancel, and after a long text, as a module's memory only ever grows.
+  const KEEP_DECODER_BELOW = 1 << 20; // characters
+  let decoder = null;
+
+  function startDecoder() {
+    const [worker] = newWorkers(1);
+    let stop;
+    const ended = new Promise((resolve, reject) => (stop = reject));
+    ended.catch(() => {});
+    const ready = startModule(worker);
+    ready.catch(() => {}); // a failed start is reported by the decode that awaits it
+    const decoded = (message) =>
+      new Promise((resolve, reject) => {
+        worker.onmessage = (event) => event.data.type === "decoded" && resolve(event.data.outcome);
+        // A worker that dies (of memory, say) tells only a message.
+        worker.onerror = (event) => reject(new Error(event.message || "the decode worker failed"));
+        worker.postMessage({ type: "decode", ...message });
+      });
+    return {
+      // Ending the worker, while its module starts or while it decodes, rejects.
+      decode: (message) => Promise.race([ended, ready.then(() => decoded(message))]),
+      end() {
+        worker.terminate();
+        stop(new Error("cancelled"));
+      },
+    };
+  }
+
+  function endDecoder() {
+    if (decoder) decoder.end();
+    decoder = null;
+  }
+
   // Closing or reloading the page ends the workers with it.
-  window.addEventListener("pagehide", endPool);
+  window.addEventListener("pagehide", () => {
+    endPool();
+    endDecoder();
+  });
 
   // ------------------------------------------------------------ running
 
@@ -100,8 +143,9 @@
 
   function setBusy(value) {
     busy = value;
-    // The boxes keep what was typed but take nothing new until the run has ended.
-    for (const box of [txtEnc, txtDec, txtPass]) box.readOnly = value;
+    // The boxes keep what was typed but take nothing new until the run has
+    // ended (see the beforeinput listener below).
+    for (const box of [txtEnc, txtDec, txtPass]) box.setAttribute("aria-readonly", String(value));
     cmdGo.disabled = value;
     for (const option of options) option.disabled = value;
     codepage.disabled = value;
@@ -137,6 +181,30 @@
       rate.textContent = `${Math.round(tried / seconds).toLocaleString("en-US")} counters per second`;
   }
 
+  // The progress area while a text is decoded: no share to show, only Cancel.
+  function showDecoding(length) {
+    $("progressTitle").textContent = "Decoding";
+    progressBar.removeAttribute("value");
+    progressText.textContent = `Decoding ${length.toLocaleString("en-US")} characters.`;
+    progress.hidden = false;
+    cancel.focus();
+  }
+
+  async function decode(text, password) {
+    if (!decoder) decoder = startDecoder();
+    const delay = setTimeout(() => showDecoding(text.length), PROGRESS_DELAY_MS);
+    try {
+      return await decoder.decode({ text, password, codePage: Number(codepage.value) });
+    } catch (error) {
+      if (cancelled) return { kind: "cancelled" };
+      endDecoder();
+      throw error;
+    } finally {
+      clearTimeout(delay);
+      if (text.length >= KEEP_DECODER_BELOW) endDecoder();
+    }
+  }
+
   // The window's encoding, the search in workers.
   async function encode(text, password) {
     const plan = api.planEncode(text, password);
@@ -147,6 +215,8 @@
       let triedBefore = 0;
       let lastShown = 0;
       const delay = setTimeout(() => {
+        $("progressTitle").textContent = "Searching";
+        progressBar.value = 0;
         progress.hidden = false;
         cancel.focus();
       }, PROGRESS_DELAY_MS);
@@ -197,6 +267,10 @@
 
   async function run() {
     const mode = options[1].checked ? 1 : 0;
+    const text = txtEnc.value;
+    // A text past the limit is refused at once, before any copy of it.
+    const refused = api.tooLong(text);
+    if (refused) return showMessage(refused.message);
     if (mode === 0 && txtPass.value === "" && !(await askEmptyPassword())) return;
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
     showNote("");
@@ -206,10 +280,10 @@
     let outcome;
     try {
       api.useCodePage(Number(codepage.value));
-      outcome = mode === 0 ? await encode(txtEnc.value, txtPass.value) : api.decode(txtEnc.value, txtPass.value);
+      outcome = mode === 0 ? await encode(text, txtPass.value) : await decode(text, txtPass.value);
     } catch (error) {
       endPool();
-      outcome = { kind: "failed", message: `The text could not be converted: ${error.message || error}` };
+      outcome = { kind: "failed", message: describeFailure(error) };
     } finally {
       progress.hidden = true;
       rate.textContent = "";
@@ -244,15 +318,24 @@
       go();
     }
   });
-  const cancelSearch = () => {
+  const cancelRun = () => {
     cancelled = true;
     endPool();
+    endDecoder();
   };
-  cancel.addEventListener("click", cancelSearch);
-  // Escape cancels a search, as in the window's progress dialog.
+  cancel.addEventListener("click", cancelRun);
+  // Escape cancels a search or a decode, as in the window's progress dialog.
   document.addEventListener("keydown", (event) => {
-    if (event.key === "Escape" && busy) cancelSearch();
+    if (event.key === "Escape" && busy) cancelRun();
   });
+  // Edits are refused one by one while a run is under way, rather than the
+  // boxes turned read-only: that makes the browser lay a long text out anew,
+  // at the start and again at Cancel (a tenth of a second and more for
+  // millions of characters), which is just when the page must answer.
+  for (const box of [txtEnc, txtDec, txtPass])
+    box.addEventListener("beforeinput", (event) => {
+      if (busy) event.preventDefault();
+    });
   txtDec.addEventListener("input", () => showNote(""));
   copy.addEventListener("click", async () => {
     // The box may have been edited; while it shows the result unchanged, the

@@ -18,18 +18,25 @@ std::u16string BoxTextToData(std::u16string_view box) {
     return data;
 }
 
-std::u16string DataToBoxText(std::u16string_view data) {
-    std::u16string box;
-    box.reserve(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const char16_t c = data[i];
+void DataToBoxTextInPlace(std::u16string& text) {
+    // Each line break becomes one LF, so the text only shrinks: it is
+    // rewritten front to back in its own memory.
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
-            if (c == u'\r' && i + 1 < data.size() && data[i + 1] == u'\n') ++i;
-            box += u'\n';
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            text[out++] = u'\n';
         } else {
-            box += c;
+            text[out++] = c;
         }
     }
+    text.resize(out);
+}
+
+std::u16string DataToBoxText(std::u16string_view data) {
+    std::u16string box(data);
+    DataToBoxTextInPlace(box);
     return box;
 }
 

@@ -18,6 +18,8 @@ std::u16string BoxTextToData(std::u16string_view box);
 
 // A converted text for a text area: CR LF, and a lone CR or LF, each become one LF.
 std::u16string DataToBoxText(std::u16string_view data);
+// The same in the text's own memory, for a long result.
+void DataToBoxTextInPlace(std::u16string& text);
 
 // The progress area's text, as the window's progress dialog has it.
 std::u16string ProgressText(const PiecesProgress& progress, double seconds);

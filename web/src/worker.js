@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A search worker: a module of its own (the page hands over the module's
-// bytes), searching the counter ranges the page sends for one part at a time.
-// The page ends a worker to cancel its search.
+// A worker with a module of its own (the page hands over the module's bytes):
+// a search worker searches the counter ranges the page sends for one part at
+// a time; the decode worker decodes, so that a long text leaves the page free
+// to answer. The page ends a worker to cancel what it does.
 "use strict";
 
 let api = null;
@@ -33,6 +34,15 @@ self.onmessage = async (event) => {
     }
     case "end":
       endJob();
+      break;
+    case "decode":
+      try {
+        api.useCodePage(message.codePage);
+        const outcome = api.decode(message.text, message.password);
+        self.postMessage({ type: "decoded", outcome: { kind: outcome.kind, text: outcome.text, message: outcome.message, note: outcome.note } });
+      } catch (error) {
+        self.postMessage({ type: "decoded", outcome: { kind: "failed", message: describeFailure(error) } });
+      }
       break;
   }
 };
