@@ -15,15 +15,15 @@
 #include <system_error>
 
 #include <quendavir/crypt.h>
-#include "caller_descriptors.h"
-#include "cancel_on_signal.h"
-#include "descriptor_input.h"
-#include "descriptor_output.h"
-#include "exit_status.h"
-#include "progress_line.h"
-#include "run.h"
-#include "terminal_prompt.h"
-#include "terminal_text.h"
+#include "command/exit_status.h"
+#include "command/progress_line.h"
+#include "command/run.h"
+#include "io/caller_descriptors.h"
+#include "io/descriptor_streambuf_in.h"
+#include "io/descriptor_streambuf_out.h"
+#include "terminal/cancel_on_signal.h"
+#include "terminal/terminal_prompt.h"
+#include "terminal/terminal_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run.h"
+#include "command/run.h"
 
 #include <quendavir/crypt.h>
 
@@ -8,18 +8,18 @@
 #include <optional>
 #include <utility>
 
-#include "atomic_file.h"
-#include "code_page_hint.h"
-#include "crlf.h"
-#include "exit_for.h"
-#include "exit_status.h"
-#include "help.h"
-#include "input.h"
-#include "options.h"
-#include "output_target.h"
-#include "password.h"
-#include "progress_line.h"
-#include "stream_output.h"
+#include "command/code_page_hint.h"
+#include "command/exit_for.h"
+#include "command/exit_status.h"
+#include "command/help.h"
+#include "command/options.h"
+#include "command/password.h"
+#include "command/progress_line.h"
+#include "io/atomic_file.h"
+#include "io/line_breaks.h"
+#include "io/output_target.h"
+#include "io/read_input.h"
+#include "io/stream_writer.h"
 
 namespace quendavir::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
+#include "command/run_io.h"
 
 namespace quendavir::cli {
 

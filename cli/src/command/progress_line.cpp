@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "progress_line.h"
+#include "command/progress_line.h"
 
 #include <sys/ioctl.h>
 
