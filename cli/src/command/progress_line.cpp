@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "command/message_line.h"
+
 namespace quendavir::cli {
 
 std::size_t TerminalColumns(int fd, const char* columnsVariable) {
@@ -31,7 +33,7 @@ std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, st
     const std::string shortPiece = pieces ? "piece " + piece + "/" + of : "";
     // From the whole report to the least that says anything.
     const std::vector<std::string> forms = {
-        "quendavir-cli: " + searching + tried + " counters tried, chance " + chance + ", " + left,
+        kMessagePrefix + searching + tried + " counters tried, chance " + chance + ", " + left,
         searching + tried + " counters tried, chance " + chance + ", " + left,
         (pieces ? shortPiece + ": " : "") + tried + " tried, chance " + chance + ", " + left,
         (pieces ? shortPiece + ": " : "") + tried + " tried, " + left,
