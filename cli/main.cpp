@@ -15,15 +15,16 @@
 #include <system_error>
 
 #include <quendavir/crypt.h>
-#include "caller_descriptors.h"
-#include "cancel_on_signal.h"
-#include "descriptor_input.h"
-#include "descriptor_output.h"
-#include "exit_status.h"
-#include "progress_line.h"
-#include "run.h"
-#include "terminal_prompt.h"
-#include "terminal_text.h"
+#include "command/exit_status.h"
+#include "command/message_line.h"
+#include "command/progress_line.h"
+#include "command/run.h"
+#include "io/caller_descriptors.h"
+#include "io/descriptor_streambuf_in.h"
+#include "io/descriptor_streambuf_out.h"
+#include "terminal/cancel_on_signal.h"
+#include "terminal/terminal_prompt.h"
+#include "terminal/terminal_text.h"
 
 namespace {
 
@@ -95,12 +96,6 @@ int runTool(int argc, char** argv) {
     return status;
 }
 
-// What the run entry could not turn into a result itself: the signal watcher
-// that could not start, memory that ran out before the run. Never an abort.
-void reportStartFailure(const char* what, const char* reason) noexcept {
-    std::fprintf(stderr, "quendavir-cli: %s%s%s\n", what, *reason ? ": " : "", reason);
-}
-
 // The search keeps its kernels' state on the stack (some 20 KiB) below the
 // calls that lead to it, and the environment and arguments lie there too:
 // under a tighter stack limit (ulimit -s) the tool would die of a stack
@@ -115,12 +110,15 @@ bool stackLimitTooSmall() noexcept {
     std::snprintf(what, sizeof what, "the stack limit (ulimit -s) of %llu KiB is below the %llu KiB the tool needs",
                   static_cast<unsigned long long>(limit.rlim_cur / 1024),
                   static_cast<unsigned long long>(kLeastStack / 1024));
-    reportStartFailure(what, "");
+    quendavir::cli::WriteStartFailure(what, "");
     return true;
 }
 
 }  // namespace
 
+// What the run entry could not turn into a result itself (the signal watcher
+// that could not start, memory that ran out before the run) is told in one
+// line, never as an abort.
 int main(int argc, char** argv) {
     const int failed = static_cast<int>(quendavir::cli::ExitStatus::InputOutput);
     if (stackLimitTooSmall()) return failed;
@@ -130,11 +128,12 @@ int main(int argc, char** argv) {
         // EAGAIN from a thread: the limit of processes (ulimit -u) or of
         // memory (ulimit -v) is reached; EMFILE names itself.
         const bool threads = e.code().value() == EAGAIN;
-        reportStartFailure(e.what(), threads ? "too many processes or too little memory for a thread" : "");
+        quendavir::cli::WriteStartFailure(e.what(),
+                                          threads ? "too many processes or too little memory for a thread" : "");
     } catch (const std::bad_alloc&) {
-        reportStartFailure("out of memory", "");
+        quendavir::cli::WriteStartFailure("out of memory", "");
     } catch (const std::exception& e) {
-        reportStartFailure(e.what(), "");
+        quendavir::cli::WriteStartFailure(e.what(), "");
     }
     return failed;
 }

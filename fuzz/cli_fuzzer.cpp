@@ -13,9 +13,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "command/run.h"
+#include "command/run_io.h"
 #include "fuzz_support.h"
-#include "io.h"
-#include "run.h"
 
 using namespace quendavir;
 

@@ -17,12 +17,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "exit_status.h"
+#include "command/exit_status.h"
+#include "command/options.h"
+#include "command/password.h"
+#include "command/run_io.h"
 #include "fuzz_support.h"
-#include "input.h"
-#include "io.h"
-#include "options.h"
-#include "password.h"
+#include "io/read_input.h"
 
 using namespace quendavir;
 using namespace quendavir::cli;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cancel_on_signal.h"
+#include "terminal/cancel_on_signal.h"
 
 namespace quendavir::cli {
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
-#include "run.h"
+#include "command/run.h"
+#include "command/run_io.h"
 #include "test_support.h"
 
 namespace quendavir::cli::testing {

@@ -7,8 +7,8 @@
 #include <cctype>
 
 #include "cli_harness.h"
-#include "exit_status.h"
-#include "password.h"
+#include "command/exit_status.h"
+#include "command/password.h"
 
 namespace quendavir::cli::testing {
 namespace {

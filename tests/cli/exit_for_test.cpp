@@ -7,7 +7,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "exit_for.h"
+#include "command/exit_for.h"
 
 namespace quendavir::cli {
 namespace {

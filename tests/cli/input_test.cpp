@@ -10,9 +10,9 @@
 #include <sstream>
 #include <thread>
 
-#include "descriptor_input.h"
-#include "exit_status.h"
-#include "input.h"
+#include "command/exit_status.h"
+#include "io/descriptor_streambuf_in.h"
+#include "io/read_input.h"
 
 namespace quendavir::cli {
 namespace {

@@ -2,7 +2,7 @@
 // The command line: every form an option's value may take, and the usage
 // error each mistake gets (the first mistake on the line wins) as the user
 // sees it.
-#include "options.h"
+#include "command/options.h"
 #include "cli_harness.h"
 
 namespace quendavir::cli::testing {

@@ -13,7 +13,7 @@
 #include <quendavir/crypt.h>
 
 #include "cli_harness.h"
-#include "output_descriptor.h"
+#include "io/descriptor_path.h"
 
 namespace quendavir::cli::testing {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line fits the terminal's width at every size of its numbers,
 // so that a redraw overwrites it instead of scrolling the screen.
-#include "progress_line.h"
+#include "command/progress_line.h"
 
 #include <sstream>
 #include <thread>

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "cli_harness.h"
-#include "descriptor_output.h"
+#include "io/descriptor_streambuf_out.h"
 
 namespace quendavir::cli::testing {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal_keys.h"
+#include "terminal/terminal_keys.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "exit_status.h"
-#include "wait_readable.h"
+#include "command/exit_status.h"
+#include "io/wait_readable.h"
 
 namespace quendavir::cli {
 namespace {

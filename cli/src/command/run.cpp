@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "run.h"
+#include "command/run.h"
 
 #include <quendavir/crypt.h>
 
@@ -8,23 +8,22 @@
 #include <optional>
 #include <utility>
 
-#include "atomic_file.h"
-#include "code_page_hint.h"
-#include "crlf.h"
-#include "exit_for.h"
-#include "exit_status.h"
-#include "help.h"
-#include "input.h"
-#include "options.h"
-#include "output_target.h"
-#include "password.h"
-#include "progress_line.h"
-#include "stream_output.h"
+#include "command/code_page_hint.h"
+#include "command/exit_for.h"
+#include "command/exit_status.h"
+#include "command/help.h"
+#include "command/message_line.h"
+#include "command/options.h"
+#include "command/password.h"
+#include "command/progress_line.h"
+#include "io/atomic_file.h"
+#include "io/line_breaks.h"
+#include "io/output_target.h"
+#include "io/read_input.h"
+#include "io/stream_writer.h"
 
 namespace quendavir::cli {
 namespace {
-
-constexpr const char* kPrefix = "quendavir-cli: ";
 
 // Without --pieces, a text that one encoded text holds with a chance below
 // this is refused before any search: the search would almost surely run
@@ -141,8 +140,7 @@ std::u16string readText(const Options& options, Io& io) {
         // Room for the CRs that encoding adds to line breaks, but for --exact.
         if (options.input)
             return ReadFile(*options.input, io.stop, options.command == Command::Encode && !options.exact);
-        const std::string prompt =
-            std::string(kPrefix) + "type or paste the text, then press Ctrl+D (Ctrl+C cancels)\n";
+        const std::string prompt = MessageLine("type or paste the text, then press Ctrl+D (Ctrl+C cancels)");
         if (io.inIsTerminal && io.readTerminalText) return ToUtf16(io.readTerminalText(prompt));
         if (io.inIsTerminal) io.err << prompt << std::flush;
         return ReadStream(io.in, "standard input");
@@ -180,9 +178,8 @@ int encodeOrDecode(const Options& options, Io& io) {
     std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
     if (options.command == Command::Encode && CountCharacters(password) < kShortPasswordCharacters)
-        io.err << kPrefix << "warning: a password of fewer than " << kShortPasswordCharacters
-               << " characters is quickly guessed; it is used all the same\n"
-               << std::flush;
+        WriteWarning(io.err, "a password of fewer than " + std::to_string(kShortPasswordCharacters) +
+                                 " characters is quickly guessed; it is used all the same");
 
     // Where the result goes. One for a terminal is first looked at whole:
     // it is not shown if it holds control characters, which the terminal
@@ -228,7 +225,7 @@ int encodeOrDecode(const Options& options, Io& io) {
                               "; it is not shown on the terminal, which would garble or act on them: write it "
                               "with -o OUT or into a pipe (quendavir-cli decode ... | other-program) to see it "
                               "anyway");
-        io.err << kPrefix << "warning: " << what << '\n';
+        WriteWarning(io.err, what);
     }
     if (hasControls && forTerminal)
         throw Failure(ExitStatus::InputOutput,
@@ -245,9 +242,8 @@ int encodeOrDecode(const Options& options, Io& io) {
 }
 
 int report(Io& io, const Exit& exit) {
-    io.err << kPrefix << exit.message << '\n';
-    if (exit.status == ExitStatus::Usage) io.err << "Try 'quendavir-cli --help' for the options.\n";
-    io.err.flush();
+    WriteMessage(io.err, exit.message);
+    if (exit.status == ExitStatus::Usage) WriteHelpHint(io.err);
     return static_cast<int>(exit.status);
 }
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "crlf.h"
+#include "io/line_breaks.h"
 
 namespace quendavir::cli {
 namespace {

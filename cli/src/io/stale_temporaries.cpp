@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stale_temporaries.h"
+#include "io/stale_temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>

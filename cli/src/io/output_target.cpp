@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "output_target.h"
+#include "io/output_target.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "exit_status.h"
-#include "output_descriptor.h"
+#include "command/exit_status.h"
+#include "io/descriptor_path.h"
 
 namespace quendavir::cli {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "cancel_on_signal.h"
+#include "terminal/cancel_on_signal.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "raw_terminal.h"
+#include "terminal/raw_terminal.h"
 
 namespace quendavir::cli {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "atomic_file.h"
+#include "io/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "exit_status.h"
-#include "stale_temporaries.h"
+#include "command/exit_status.h"
+#include "io/stale_temporaries.h"
 
 namespace quendavir::cli {
 namespace {

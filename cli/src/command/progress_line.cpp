@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "progress_line.h"
+#include "command/progress_line.h"
 
 #include <sys/ioctl.h>
 
@@ -7,6 +7,8 @@
 #include <charconv>
 #include <cstring>
 #include <vector>
+
+#include "command/message_line.h"
 
 namespace quendavir::cli {
 
@@ -31,7 +33,7 @@ std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, st
     const std::string shortPiece = pieces ? "piece " + piece + "/" + of : "";
     // From the whole report to the least that says anything.
     const std::vector<std::string> forms = {
-        "quendavir-cli: " + searching + tried + " counters tried, chance " + chance + ", " + left,
+        kMessagePrefix + searching + tried + " counters tried, chance " + chance + ", " + left,
         searching + tried + " counters tried, chance " + chance + ", " + left,
         (pieces ? shortPiece + ": " : "") + tried + " tried, chance " + chance + ", " + left,
         (pieces ? shortPiece + ": " : "") + tried + " tried, " + left,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "descriptor_output.h"
+#include "io/descriptor_streambuf_out.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "wait_readable.h"
+#include "io/wait_readable.h"
 
 namespace quendavir::cli {
 

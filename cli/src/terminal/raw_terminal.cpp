@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "raw_terminal.h"
+#include "terminal/raw_terminal.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "exit_status.h"
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 namespace {

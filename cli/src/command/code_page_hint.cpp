@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "code_page_hint.h"
+#include "command/code_page_hint.h"
 
 #include <quendavir/crypt.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "stream_output.h"
+#include "io/stream_writer.h"
 
 #include <quendavir/crypt.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "exit_status.h"
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 

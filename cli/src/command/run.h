@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
+#include "command/run_io.h"
 
 namespace quendavir::cli {
 
 // `args` excludes the program name. Returns an ExitStatus value. Messages go to
-// io.err, each prefixed "quendavir-cli: ".
+// io.err as lines of message_line.h, each prefixed "quendavir-cli: ".
 int run(const std::vector<std::string>& args, Io& io);
 
 }  // namespace quendavir::cli

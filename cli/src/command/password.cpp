@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "password.h"
+#include "command/password.h"
 
 #include <unistd.h>
 
@@ -8,10 +8,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "exit_status.h"
-#include "input.h"
-#include "readable_descriptor.h"
-#include "terminal_prompt.h"
+#include "command/exit_status.h"
+#include "io/read_input.h"
+#include "io/readable_descriptor.h"
+#include "terminal/terminal_prompt.h"
 
 namespace quendavir::cli {
 namespace {

@@ -34,7 +34,7 @@ struct Options {
     std::optional<std::string> output;  // -o OUT; standard output when absent
     // -o -: standard output even when it is a terminal, control characters and all.
     bool forceStandardOutput = false;
-    // How line breaks go between a text file and an encoded text (crlf.h):
+    // How line breaks go between a text file and an encoded text (io/line_breaks.h):
     // by default as the window types them; --crlf adds CRs and drops
     // nothing; --exact changes nothing, both ways.
     bool crlf = false;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal_prompt.h"
+#include "terminal/terminal_prompt.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <functional>
 
-#include "exit_status.h"
-#include "input.h"
-#include "raw_terminal.h"
-#include "terminal_keys.h"
+#include "command/exit_status.h"
+#include "io/read_input.h"
+#include "terminal/raw_terminal.h"
+#include "terminal/terminal_keys.h"
 
 namespace quendavir::cli {
 namespace {

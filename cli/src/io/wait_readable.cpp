@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "wait_readable.h"
+#include "io/wait_readable.h"
 
 #include <poll.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "output_descriptor.h"
+#include "io/descriptor_path.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

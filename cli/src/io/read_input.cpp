@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "input.h"
+#include "io/read_input.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <system_error>
 #include <vector>
 
-#include "exit_status.h"
-#include "wait_readable.h"
+#include "command/exit_status.h"
+#include "io/wait_readable.h"
 
 namespace quendavir::cli {
 namespace {

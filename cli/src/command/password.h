@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "io.h"
-#include "options.h"
+#include "command/options.h"
+#include "command/run_io.h"
 
 namespace quendavir::cli {
 

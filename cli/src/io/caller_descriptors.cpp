@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "caller_descriptors.h"
+#include "io/caller_descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "terminal_text.h"
+#include "terminal/terminal_text.h"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 
 #include <string_view>
 
-#include "exit_status.h"
-#include "input.h"
-#include "raw_terminal.h"
-#include "terminal_keys.h"
+#include "command/exit_status.h"
+#include "io/read_input.h"
+#include "terminal/raw_terminal.h"
+#include "terminal/terminal_keys.h"
 
 namespace quendavir::cli {
 namespace {

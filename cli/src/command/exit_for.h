@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "exit_status.h"
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "options.h"
+#include "command/options.h"
 
 #include <quendavir/crypt.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "exit_status.h"
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 namespace {

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "descriptor_input.h"
+#include "io/descriptor_streambuf_in.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
-#include "wait_readable.h"
+#include "io/wait_readable.h"
 
 namespace quendavir::cli {
 

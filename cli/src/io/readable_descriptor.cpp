@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "readable_descriptor.h"
+#include "io/readable_descriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>

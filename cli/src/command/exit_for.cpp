@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "exit_for.h"
+#include "command/exit_for.h"
 
 #include <quendavir/crypt.h>
 
