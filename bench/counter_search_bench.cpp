@@ -19,6 +19,7 @@
 #include <nettle/md5.h>
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <chrono>
 #include <cstdio>

@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
     std::uint64_t tried = 0;
     std::uint32_t from = 1'000'000;
     while (tried < counters) {
-        const RangeOutcome outcome = SearchCounterRange(password, text, from, from + kRange, portable);
+        const quendavir::RangeOutcome outcome = SearchCounterRange(password, text, from, from + kRange, portable);
         tried += outcome.tried;
         from = outcome.passing ? *outcome.passing + 1 : from + kRange;
     }

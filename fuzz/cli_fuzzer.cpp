@@ -6,6 +6,7 @@
 // tool encodes with --exact decodes back with --exact to exactly that text,
 // and by default to that text as a text file holds it (see textFileOf).
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 #include <unistd.h>
 
 #include <filesystem>

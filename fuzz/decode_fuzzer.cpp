@@ -4,6 +4,7 @@
 // which enciphers back to that cipher part, or throws one of the library's
 // own errors; a short text that encodes decodes back.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include "fuzz_support.h"
 

@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,7 @@
 // does, and pieces parted by a line of white space or control characters
 // decode back to the text.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <algorithm>
 #include <iterator>

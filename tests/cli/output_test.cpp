@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <cerrno>
 #include <fstream>

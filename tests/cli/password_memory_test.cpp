@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <fstream>
 #include <sstream>

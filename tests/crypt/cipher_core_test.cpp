@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptDecrypt: lengths, NULs, its results without a context, and failing cipher steps.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include "provider/provider.h"
 #include "test_support.h"

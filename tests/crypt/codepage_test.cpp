@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Code pages: the tables, conversions and the choice by locale.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include <set>
 

@@ -3,11 +3,16 @@
 // first passing counter, and the smallest over ranges taken in any order, is
 // the engine's counter.
 #include <gtest/gtest.h>
+#include <quendavir/crypt.h>
+#include <quendavir/spread_search.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "search/counter_search.h"
+#include "test_support.h"
 
 namespace quendavir::detail {
 namespace {
@@ -48,3 +53,28 @@ TEST(CounterRange, EmptyRangeTriesNothing) {
 
 }  // namespace
 }  // namespace quendavir::detail
+
+namespace quendavir {
+namespace {
+
+// The steps of a worker through the public header alone: the first passing
+// counter over ranges in order, encoded with a context of its own, is the
+// piece EncryptPieces gives; a counter below it does not pass and is refused.
+TEST(SpreadSearch, RangesThenEncodeWithCounterGiveTheEncryptPiecesPiece) {
+    const testing::TempKeyStore store;
+    const ProviderContext context;
+    const std::u16string text(400, u'd');
+    const std::string bytes = SystemCodePage().encode(text);
+    std::optional<std::uint32_t> first;
+    for (std::uint32_t from = 0; !first && from < 6300; from += 300)
+        first = SearchCounterRange("lantern", bytes, from, from + 300).passing;
+    ASSERT_TRUE(first);
+    ASSERT_GT(*first, 0u);  // so that a counter below it exists
+
+    const std::u16string piece = EncodeWithCounter(context, text, u"lantern", static_cast<std::int32_t>(*first));
+    EXPECT_EQ(EncryptPieces(context, text, u"lantern"), std::vector<std::u16string>{piece});
+    EXPECT_THROW(EncodeWithCounter(context, text, u"lantern", static_cast<std::int32_t>(*first - 1)), CipherError);
+}
+
+}  // namespace
+}  // namespace quendavir

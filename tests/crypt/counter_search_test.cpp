@@ -3,6 +3,7 @@
 // progress and stop.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <quendavir/legacy.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>

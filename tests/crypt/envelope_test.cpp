@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The encoded text against vectors made with the legacy platform's own provider.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include <cstdio>
 

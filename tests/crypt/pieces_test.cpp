@@ -2,6 +2,7 @@
 // Long texts as pieces: splitting, each piece against the straight search for
 // its part alone, and decoding texts of pieces.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include <optional>
 #include <random>

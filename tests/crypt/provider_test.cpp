@@ -2,6 +2,7 @@
 // The provider stand-in: key derivation against the legacy provider's key
 // streams, the key store, and the context's lifecycle.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include <sys/stat.h>
 #include <memory>

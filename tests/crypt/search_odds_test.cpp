@@ -2,6 +2,7 @@
 // The odds of the counter search against their formula and against counters
 // actually tried, and how they read.
 #include <gtest/gtest.h>
+#include <quendavir/legacy.h>
 
 #include <cmath>
 

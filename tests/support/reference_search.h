@@ -5,6 +5,7 @@
 #pragma once
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <cstdint>
 #include <string_view>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <nlohmann/json.hpp>
 

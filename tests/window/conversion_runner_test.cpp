@@ -4,6 +4,7 @@
 // at the request to stop.
 #include "window_test_main.h"
 
+#include <quendavir/legacy.h>
 #include <QSignalSpy>
 
 #include <atomic>

@@ -5,6 +5,7 @@
 #include "window_test_main.h"
 #include "window_test_support.h"
 
+#include <quendavir/legacy.h>
 #include <QClipboard>
 
 #include <set>

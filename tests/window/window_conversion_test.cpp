@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Go through the widgets: encoding, decoding, line breaks, code pages and the
 // wrong-password hint, against the known-answer vectors.
+#include <quendavir/legacy.h>
 #include <QElapsedTimer>
 
 #include "test_support.h"

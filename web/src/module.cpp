@@ -10,6 +10,7 @@
 // qv_outcome_* functions and freed (and wiped) with qv_outcome_free.
 #include <emscripten/emscripten.h>
 #include <quendavir/crypt.h>
+#include <quendavir/spread_search.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +22,7 @@
 
 #include "box_positions.h"
 #include "conversion.h"
-#include "envelope/encode_with_counter.h"
 #include "page_text.h"
-#include "provider/provider_context.h"
-#include "search/counter_search.h"
-#include "shared/rc4_key.h"
 
 namespace quendavir::web {
 namespace {
@@ -61,7 +58,7 @@ ConversionOutcome failed(std::string message) {
     return {ConversionOutcome::Kind::Failed, {}, std::move(message)};
 }
 
-// The checks EncryptData makes before any search, on the whole text, with
+// The checks EncryptPieces makes before any search, on the whole text, with
 // the position of a character the code page lacks as the box shows it (as
 // the window reports it).
 std::optional<ConversionOutcome> refusal(const ConversionRequest& request) {
@@ -82,7 +79,7 @@ std::optional<ConversionOutcome> refusal(const ConversionRequest& request) {
 struct TextBufferFree {
     std::size_t units;
     void operator()(char16_t* buffer) const {
-        detail::WipeMemory(buffer, units * sizeof(char16_t));
+        WipeBuffer(buffer, units * sizeof(char16_t));
         std::free(buffer);
     }
 };
@@ -99,7 +96,6 @@ bool ranOutOfMemory(const ConversionOutcome& result) {
 struct RangeJob {
     std::string data;
     std::string password;
-    detail::SearchKernels kernels = detail::ChosenSearchKernels().kernels;
     std::uint64_t lastTried = 0;
     ~RangeJob() { WipeSecret(password); }
 };
@@ -262,9 +258,8 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
         std::vector<std::u16string> pieces;
         for (std::size_t i = 0; i < plan->parts.size(); ++i) {
             if (counters[i] < 0) throw ConversionError();
-            pieces.push_back(detail::EncodeWithCounter(detail::ContextAccess::handle(context),
-                                                       std::u16string(plan->parts[i]), plan->request.password,
-                                                       counters[i]));
+            pieces.push_back(
+                EncodeWithCounter(context, std::u16string(plan->parts[i]), plan->request.password, counters[i]));
         }
         outcome->result = {
             ConversionOutcome::Kind::Converted, DataToBoxText(JoinPieces(pieces, u"\n")), {}, pieces.size()};
@@ -331,8 +326,7 @@ EMSCRIPTEN_KEEPALIVE RangeJob* qv_range_job(const char16_t* part, std::uint32_t 
 // The first passing counter from .. to - 1, or -1; qv_range_tried tells how
 // many counters that took.
 EMSCRIPTEN_KEEPALIVE std::int32_t qv_range_search(RangeJob* job, std::uint32_t from, std::uint32_t to) {
-    const detail::RangeOutcome outcome = detail::SearchCounterRange(job->password, job->data, from, to, job->kernels);
-    detail::WipeStackBelow();
+    const RangeOutcome outcome = SearchCounterRange(job->password, job->data, from, to);
     job->lastTried = outcome.tried;
     return outcome.passing ? static_cast<std::int32_t>(*outcome.passing) : -1;
 }
@@ -346,7 +340,7 @@ EMSCRIPTEN_KEEPALIVE void qv_range_job_free(RangeJob* job) {
 // Overwrites and frees a buffer the page filled (a password's).
 EMSCRIPTEN_KEEPALIVE void qv_wipe_free(void* buffer, std::uint32_t bytes) {
     if (!buffer) return;
-    detail::WipeMemory(buffer, bytes);
+    WipeBuffer(buffer, bytes);
     std::free(buffer);
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// quendavir crypto library: the one public header.
+// quendavir crypto library: what the programs (the tool, the window and the
+// web page) use.
 //
 // Enciphers a text under a password into a one-line encoded text and back.
 // The encoded text is an 8-character header carrying a counter, followed by
@@ -9,10 +10,12 @@
 //
 // Failures leave the library as exceptions derived from quendavir::Error.
 //
-// Read top-down: encoding and decoding, code pages, the provider session,
-// then the errors. Names such as EncryptData, ConnectCSP and the capitalised
-// parameters (Data, Password) are those of the legacy program whose encoded
-// texts this library reads and writes, kept so the two can be set side by side.
+// Read top-down: encoding and decoding, code pages, the provider context,
+// secrets, then the errors. The capitalised parameters (Data, Password) are
+// those of the legacy program whose encoded texts this library reads and
+// writes. Two more headers: legacy.h holds that program's own calls
+// (EncryptData, ConnectCSP ...), spread_search.h the steps of a counter
+// search spread over workers that share no memory (the web page).
 #pragma once
 
 #include <array>
@@ -29,49 +32,23 @@ namespace quendavir {
 
 // ------------------------------------------------------ encode and decode
 
-// How a counter search reports and stops.
-struct SearchControl {
-    // Called with the number of counters tried so far: non-decreasing, never
-    // from two threads at once, a few times a second at most, and once at
-    // the end of the search.
-    std::function<void(std::uint64_t tried)> progress;
-    // A stop request ends the search with SearchCancelled.
-    std::stop_token stop;
-    // Worker threads of the search; 0 uses every core.
-    unsigned threads = 0;
-};
-
-// EncryptData, DecryptData and EncryptDecrypt are the legacy program's calls
-// and work with the one context of ConnectCSP, as it does: for a single caller
-// at a time. Without that context they fail quietly as it does (see each).
-// A program that may run two conversions at once, or leave one behind, holds
-// a ProviderContext for each and calls EncryptPieces and DecryptPieces.
-
+// A program holds a ProviderContext for each conversion (see below), so that
+// two conversions at once, or one left running behind, never release each
+// other's.
 class ProviderContext;
 
-// The encoded text of Data under Password: the header of the smallest counter
-// whose cipher text holds no CR, LF, NUL or TAB, then that cipher text.
-// Throws ConversionError when no counter passes, SearchCancelled,
-// UnrepresentableCharacterError, CipherError. Without a context from
-// ConnectCSP it searches nothing and gives the bare header of counter 0
-// ("ENCRYPT:", no cipher text), after "Not connected to CSP" to ReportError.
-std::u16string EncryptData(std::u16string Data, std::u16string Password, const SearchControl& control = {});
-
-// The text that an encoded text stands for under Password. A wrong password
-// gives another text of the same length, without error. Throws
-// TextTooShortError, UnrepresentableCharacterError, CipherError. Without a
-// context from ConnectCSP it gives the empty text, after "Not connected to
-// CSP" to ReportError (the checks above still throw).
-std::u16string DecryptData(std::u16string Data, std::u16string Password);
-
 // Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
-// that a mail program wrapped still decodes.
+// that a mail program wrapped still decodes. Throws only std::bad_alloc.
 std::u16string DropTransportCharacters(std::u16string_view text);
 // True when the text holds a control character other than CR, LF and TAB
 // (C0, DEL or C1): a decoded text like that hints at a wrong password.
 bool HasControlCharacters(std::u16string_view text) noexcept;
 
 // ------------------------------------------- long texts: odds and pieces
+
+// An encoded text's header carries a counter from 0 to kSearchLimit; a
+// search tries counters 0 .. kSearchLimit - 1.
+inline constexpr std::int32_t kSearchLimit = 99'999'999;
 
 // The odds of the counter search for a text of `length` code-page bytes. Each
 // cipher byte avoids CR, LF, NUL and TAB with chance 252/256, so a counter
@@ -147,7 +124,8 @@ struct PiecesControl {
     // piece and once at the end of each.
     std::function<void(const PiecesProgress&)> progress;
     std::stop_token stop;
-    unsigned threads = 0;  // as in SearchControl
+    // Worker threads of each piece's search; 0 uses every core.
+    unsigned threads = 0;
     // Parts of at most this length; std::u16string::npos keeps the text whole.
     std::size_t maxPartLength = kMaxPartLength;
     // When set, each piece is handed here as soon as it is found, in order,
@@ -157,12 +135,16 @@ struct PiecesControl {
     std::function<void(std::u16string&& piece)> deliver;
 };
 
-// Enciphers each part of SplitIntoParts(Data, control.maxPartLength) alone
-// as EncryptData does, with `context`, so every piece is the encoded text the
-// legacy program writes for its part and decodes alone. Every character of
-// the whole text is checked before the first search: a character outside the
-// code page is named by its position in Data. Throws as EncryptData does.
-// Returns the pieces, or none when control.deliver took them.
+// Enciphers each part of SplitIntoParts(Data, control.maxPartLength) alone,
+// with `context`: the header of the smallest counter whose cipher text of the
+// part under Password + counter holds no CR, LF, NUL or TAB, then that cipher
+// text. So every piece is the encoded text the legacy program writes for its
+// part and decodes alone. Every character of the whole text is checked before
+// the first search: a character outside the code page is named by its
+// position in Data. Throws UnrepresentableCharacterError, ConversionError
+// when no counter passes for a part, SearchCancelled, CipherError, and what
+// control.deliver throws. Returns the pieces, or none when control.deliver
+// took them.
 std::vector<std::u16string> EncryptPieces(const ProviderContext& context, std::u16string_view Data,
                                           std::u16string Password, const PiecesControl& control = {});
 
@@ -172,13 +154,15 @@ std::u16string JoinPieces(const std::vector<std::u16string>& pieces, std::u16str
 
 // Decodes a text of pieces: it is cut at empty lines (lines that are empty
 // once CR is removed), each block with CR, LF, TAB and NUL dropped is
-// decoded alone by DecryptData, blank blocks are skipped, and the results
-// are joined. A single encoded text never holds an empty line, so it
-// decodes as before, wrapped or not. A text without any block is decoded
-// as it is (and refused as too short). A character outside the code page is
-// named by its position in the text with CR, LF, TAB and NUL dropped. Throws
-// as DecryptData does, with `context`, and SearchCancelled when `stop` is
-// requested: it is looked at every few milliseconds of work, whatever the
+// decoded alone (its header's counter, then the cipher text deciphered under
+// Password + counter), blank blocks are skipped, and the results are joined.
+// A wrong password gives other characters, without error. A single encoded
+// text never holds an empty line, so it decodes as one, wrapped or not. A
+// text without any block is decoded as it is (and refused as too short). A
+// character outside the code page is named by its position in the text with
+// CR, LF, TAB and NUL dropped. Throws TextTooShortError,
+// UnrepresentableCharacterError, CipherError, and SearchCancelled when `stop`
+// is requested: it is looked at every few milliseconds of work, whatever the
 // text's shape (one long block or millions of short ones).
 std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view Data, std::u16string Password,
                              std::stop_token stop = {});
@@ -186,28 +170,6 @@ std::u16string DecryptPieces(const ProviderContext& context, std::u16string_view
 // text is held once, not twice.
 std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16string&& Data, std::u16string Password,
                                     std::stop_token stop = {});
-
-// ---------------------------------------------- header and cipher core
-
-// Header word of counter 0.
-inline constexpr std::u16string_view kHeaderWord = u"ENCRYPT:";
-inline constexpr std::size_t kHeaderLength = 8;
-// Counters 0 .. kSearchLimit - 1 are tried.
-inline constexpr std::int32_t kSearchLimit = 99'999'999;
-
-// The 8-character header of a counter from 0 to 99,999,999.
-std::u16string CounterToHeader(std::int32_t Counter);
-// The counter that the first 8 characters of Header stand for; any eight
-// characters give a number (negative and large ones included). Throws
-// TextTooShortError for fewer than 8 characters and
-// UnrepresentableCharacterError for a character outside the code page.
-std::int32_t HeaderToCounter(std::u16string_view Header);
-
-// Enciphers (Encrypt true) or deciphers Data under the key derived from Key.
-// Each character stands for one byte of the system code page; the result has
-// as many characters as Data. Uses the context of ConnectCSP; with none held
-// it reports "Not connected to CSP" and returns an empty text.
-std::u16string EncryptDecrypt(std::u16string Data, std::u16string Key, bool Encrypt);
 
 // ------------------------------------------------------------- code pages
 
@@ -267,33 +229,11 @@ void SetSystemCodePage(int number);  // throws UnknownCodePageError
 std::u16string ToUtf16(std::string_view utf8);
 std::string ToUtf8(std::u16string_view utf16);
 
-// ------------------------------------------------------- provider session
+// ------------------------------------------------------- provider context
 
-// The legacy program's provider session: one context for the whole process,
-// for a single caller at a time. A second ConnectCSP releases the first's
-// context; DisconnectCSP releases whichever is held, another caller's too.
-//
-// Acquires the provider context on the key container "Quendavir", creating
-// the container on first use. True when a context is held afterwards; false,
-// with kConnectFailedMessage to ReportError, when none could be had.
-bool ConnectCSP();
-// What ConnectCSP hands to ReportError when it can neither create nor open
-// the key container, line breaks as CR LF; a caller that tells the user why
-// ConnectCSP failed shows this sentence.
-inline constexpr std::string_view kConnectFailedMessage =
-    "Error during CryptAcquireContext for a new key container.\r\n"
-    "A container with this name probably already exists.";
-// Releases the context if one is held; does nothing otherwise.
-void DisconnectCSP();
-// True between a successful ConnectCSP and DisconnectCSP.
-bool IsConnected() noexcept;
 // The folder that holds the key container, for messages: from XDG_DATA_HOME,
 // else the home folder; a description when neither can be found.
 std::string KeyStoreFolder();
-// Why the last ConnectCSP on this thread could not have the key container,
-// as the system puts it ("Permission denied", "Too many levels of symbolic
-// links"); empty after one that could.
-std::string KeyStoreFailureReason();
 
 namespace detail {
 struct ContextAccess;
@@ -301,8 +241,8 @@ struct ContextAccess;
 
 // A provider context of one conversion's own on the key container
 // "Quendavir" (created on first use), held from construction to destruction.
-// ConnectCSP, DisconnectCSP and every other ProviderContext leave it alone,
-// so conversions on several threads, or one left running behind, never
+// Every other ProviderContext, and the legacy session of legacy.h, leave it
+// alone, so conversions on several threads, or one left running behind, never
 // release each other's. Throws KeyStoreError when no context can be had.
 class ProviderContext {
 public:
@@ -316,15 +256,17 @@ private:
     std::uint32_t handle_;
 };
 
-// The crypto module's diagnostic sink. Messages are fixed texts of the
-// library; it never receives a password or a text. By default a message goes
-// to standard error only when the environment variable QUENDAVIR_TRACE is set.
-void ReportError(std::string_view message);
-// Replaces the sink; an empty function restores the default.
-void SetErrorSink(std::function<void(std::string_view)> sink);
+// The legacy program's sentence for a key container it could neither create
+// nor open, line breaks as CR LF; a program that tells the user why no
+// provider context could be had shows it (with KeyStoreError's reason).
+inline constexpr std::string_view kConnectFailedMessage =
+    "Error during CryptAcquireContext for a new key container.\r\n"
+    "A container with this name probably already exists.";
+
+// ---------------------------------------------------------------- secrets
 
 // Overwrites a string that held a password, in a way the compiler may not
-// drop, and empties it.
+// drop, and empties it. Throws nothing.
 void WipeSecret(std::string& secret) noexcept;
 void WipeSecret(std::u16string& secret) noexcept;
 
@@ -388,7 +330,8 @@ private:
     int codePage_;
 };
 
-// A text handed to DecryptData is shorter than the 8-character header.
+// A text to decode (or one of its pieces) is shorter than the 8-character
+// header.
 class TextTooShortError : public Error {
 public:
     explicit TextTooShortError(std::size_t length);
@@ -399,7 +342,8 @@ private:
 };
 
 // A step of the cipher (hash, key, encipher, decipher) failed while a provider
-// context was held. The step's message has gone to ReportError as well.
+// context was held. The step's message has gone to the diagnostic sink
+// (ReportError, legacy.h) as well.
 class CipherError : public Error {
 public:
     using Error::Error;

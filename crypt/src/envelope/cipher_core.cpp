@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // EncryptDecrypt: one text through MD5, key derivation and RC4 with a provider context.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <algorithm>
 #include <string>

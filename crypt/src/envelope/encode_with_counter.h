@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The last step of EncryptData on its own, for a search run elsewhere: the
-// web page spreads the counter search over workers that share no memory and
-// hands the smallest passing counter back to the library.
+// public EncodeWithCounter (spread_search.h) runs it with a ProviderContext's
+// handle, EncryptData with the legacy session's.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The encoded text: an 8-character header carrying the counter, then the cipher text.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
+#include <quendavir/spread_search.h>
 
 #include <stdexcept>
 
@@ -58,6 +60,11 @@ std::u16string detail::EncodeWithCounter(provider::HCRYPTPROV context, std::u16s
     if (HoldsForbiddenCharacter(cipher))
         throw CipherError("The text could not be converted: the cipher gave a text the search had not found.");
     return CounterToHeader(counter) + cipher;
+}
+
+std::u16string EncodeWithCounter(const ProviderContext& context, std::u16string Data, std::u16string_view Password,
+                                 std::int32_t counter) {
+    return detail::EncodeWithCounter(detail::ContextAccess::handle(context), std::move(Data), Password, counter);
 }
 
 std::u16string detail::Decipher(provider::HCRYPTPROV context, std::u16string Data, std::u16string_view Password,

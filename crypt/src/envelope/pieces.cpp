@@ -2,6 +2,7 @@
 // Long texts as pieces: each part enciphered alone, so that every piece is an
 // encoded text of its own that the legacy program reads.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <algorithm>
 #include <cmath>

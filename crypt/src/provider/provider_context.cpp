@@ -4,6 +4,7 @@
 #include "key_store.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <atomic>
 

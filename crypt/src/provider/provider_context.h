@@ -4,6 +4,7 @@
 #pragma once
 
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include "provider.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The diagnostic sink. Callers hand it fixed messages only, never a password or a text.
 #include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wiping passwords and keeping them out of core dumps.
 #include <quendavir/crypt.h>
+#include <quendavir/spread_search.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -16,6 +17,10 @@ void WipeSecret(std::string& secret) noexcept {
 void WipeSecret(std::u16string& secret) noexcept {
     detail::WipeMemory(secret.data(), secret.capacity() * sizeof(char16_t));
     secret.clear();
+}
+
+void WipeBuffer(void* data, std::size_t size) noexcept {
+    detail::WipeMemory(data, size);
 }
 
 void ProtectProcessMemory() noexcept {

@@ -2,6 +2,7 @@
 #include "counter_search.h"
 
 #include "kernel_choice.h"
+#include "shared/rc4_key.h"
 
 namespace quendavir::detail {
 
@@ -23,3 +24,15 @@ std::int32_t FindCounter(std::string_view password, std::string_view data, const
 }
 
 }  // namespace quendavir::detail
+
+namespace quendavir {
+
+RangeOutcome SearchCounterRange(std::string_view password, std::string_view data, std::uint32_t from, std::uint32_t to) {
+    const RangeOutcome outcome =
+        detail::SearchCounterRange(password, data, from, to, detail::ChosenSearchKernels().kernels);
+    // The search's frames below this one held key texts and key states.
+    detail::WipeStackBelow();
+    return outcome;
+}
+
+}  // namespace quendavir

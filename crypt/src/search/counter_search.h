@@ -24,11 +24,14 @@
 //                      unless QUENDAVIR_SEARCH_KERNELS forces one
 // Instruction-set kernels live in x86/, built on x86-64 only.
 //
-// The library depends on the public header's types only (SearchControl and
-// the errors it throws) and on the key derivation that the provider shares (shared/rc4_key.h).
+// The library depends on the public headers' types only (SearchControl,
+// RangeOutcome and the errors it throws) and on the key derivation that the
+// provider shares (shared/rc4_key.h). It also holds the public
+// SearchCounterRange of spread_search.h.
 #pragma once
 
-#include <quendavir/crypt.h>
+#include <quendavir/legacy.h>
+#include <quendavir/spread_search.h>
 
 #include <chrono>
 #include <cstdint>
@@ -61,17 +64,10 @@ std::int32_t FindCounter(std::string_view password, std::string_view data, const
 std::int32_t SearchCounters(std::string_view password, std::string_view data, const SearchControl& control,
                             std::int32_t limit, SearchKernels kernels);
 
-// What one range of counters gave: the first passing counter in it, if any,
-// and how many counters were tried up to and including it.
-struct RangeOutcome {
-    std::optional<std::uint32_t> passing;
-    std::uint64_t tried = 0;
-};
-
-// Tries counters from .. to - 1 in order on the calling thread and stops at
-// the first that passes. A search spread over processes that share no memory
-// (the web page's workers) runs ranges like this, and takes the smallest
-// passing counter once every range below it is done.
+// Tries counters from .. to - 1 in order on the calling thread, with the
+// given kernels, and stops at the first that passes: the public
+// SearchCounterRange (spread_search.h) with the kernels chosen, for tests and
+// the benchmark that pick the kernels themselves.
 RangeOutcome SearchCounterRange(std::string_view password, std::string_view data, std::uint32_t from, std::uint32_t to,
                                 SearchKernels kernels);
 
