@@ -203,9 +203,13 @@ TEST_F(CliTest, PasswordsThatCannotBeHad) {
     }
 }
 
+// The built tool run as a child with descriptors of the test's making (left
+// out where the tool cannot run, as under the cross build).
+class PasswordDescriptorTest : public CliTest {};
+
 // A descriptor that can never give a password is refused at once, by the
 // built tool (which a hang would otherwise stop for good), exit status 3.
-TEST_F(CliTest, PasswordDescriptorThatCannotBeReadIsRefusedAtOnce) {
+TEST_F(PasswordDescriptorTest, CannotBeReadIsRefusedAtOnce) {
     WriteFile(Path("text"), "the text");
     // Inherited by the tool under the same numbers.
     int pipeEnds[2], pair[2], shutPair[2];
@@ -250,7 +254,7 @@ TEST_F(CliTest, PasswordDescriptorThatCannotBeReadIsRefusedAtOnce) {
 }
 
 // A terminal whose foreground is another job: a read would stop the tool.
-TEST_F(CliTest, PasswordDescriptorOnATerminalInTheBackgroundIsRefused) {
+TEST_F(PasswordDescriptorTest, OnATerminalInTheBackgroundIsRefused) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     int err[2];
