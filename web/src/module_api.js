@@ -122,9 +122,16 @@ function quendavirApi(M) {
     // The module takes over the text's buffer and frees it once it has its
     // own copy, so a long text is not held three times at once.
     const t = copyIn(text);
-    return withText(password, (p, pl) =>
-      takeOutcome(checked(M._qv_convert(mode, t, text.length, p, pl, boxText ? 1 : 0))),
-    );
+    let handedOver = false;
+    try {
+      return withText(password, (p, pl) => {
+        handedOver = true;
+        return takeOutcome(checked(M._qv_convert(mode, t, text.length, p, pl, boxText ? 1 : 0)));
+      });
+    } finally {
+      // No room for the password's copy: the text was never handed over.
+      if (!handedOver) M._qv_wipe_free(t, 2 * text.length + 2);
+    }
   }
 
   return {

@@ -28,8 +28,8 @@ decode  cuts its input at empty lines and decodes each block alone, so it
         harm). A line of only spaces or control characters parts two pieces
         too. The decoded text is written as a text file: each line break
         (CR LF, or a lone CR) as LF, and one LF at the end if it does not
-        end with a line break. --exact
-        writes the decoded text exactly, with nothing added or changed.
+        end with a line break. --exact writes the decoded text exactly,
+        with nothing added or changed.
 
 Options:
   -o, --output OUT        write the result to OUT, atomically: a failed,
