@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Fails when a program reaches into the library's rooms (crypt/src): the
-# programs, the web page and the fuzz targets see only the public headers in
+# programs, their front, the web page and the fuzz targets see only the public headers in
 # crypt/include/quendavir/. The library's own white-box tests and benchmarks
 # (tests/, bench/) reach the rooms through the CMake target
 # quendavir_crypt_internals, and only they may link it.
@@ -11,7 +11,7 @@ root=$1
 cd "$root"
 
 status=0
-outside=(app cli window web fuzz)
+outside=(app cli front window web fuzz)
 
 # Every header of a room, as the library's sources include it ("search/md5_lanes.h").
 mapfile -t headers < <(cd crypt/src && find . -name '*.h' | sed 's|^\./||' | sort)

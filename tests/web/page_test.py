@@ -170,7 +170,8 @@ class PageTest(unittest.TestCase):
     def test_text_the_code_page_cannot_hold(self):
         self.run_page(0, "Hello,\nworld Ж", "pw", 1252)
         self.assertEqual(self.message(),
-                         'The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.')
+                         'The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
+                         '\n\nCode page 1251 can hold the whole text.')
         self.assertEqual(self.value("txtEnc"), "Hello,\nworld Ж")  # nothing typed is lost
         self.run_page(1, "short", "pw")
         self.assertIn("too short", self.message())

@@ -17,8 +17,8 @@
 
 namespace quendavir::testing {
 
-using window::ConversionOutcome;
-using window::ConversionRequest;
+using front::ConversionOutcome;
+using front::ConversionRequest;
 using window::ConversionRunner;
 
 namespace {
@@ -184,8 +184,8 @@ void ConversionRunnerTest::aCancelledDecodeLeavesTheNextEncodeWhole() {
 
     auto decodeEnded = std::make_shared<std::atomic<bool>>(false);
     auto converter = [decodeEnded](const ConversionRequest& request, const PiecesControl& control) {
-        if (request.mode == window::Mode::Decode) {
-            ConversionOutcome outcome = window::Convert(request, control);
+        if (request.mode == front::Mode::Decode) {
+            ConversionOutcome outcome = front::Convert(request, control);
             decodeEnded->store(true);
             return outcome;
         }
@@ -197,13 +197,13 @@ void ConversionRunnerTest::aCancelledDecodeLeavesTheNextEncodeWhole() {
             waited = true;
             if (progress) progress(p);
         };
-        return window::Convert(request, paced);
+        return front::Convert(request, paced);
     };
     ConversionRunner runner(nullptr, converter);
     QSignalSpy finished(&runner, &ConversionRunner::finished);
 
     ConversionRequest decode = request(std::move(headers));
-    decode.mode = window::Mode::Decode;
+    decode.mode = front::Mode::Decode;
     runner.start(std::move(decode));
     runner.cancel();
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kWaitMs);

@@ -62,7 +62,7 @@ void WindowStateTest::layout_data() {
     QTest::addColumn<QString>("toolTip");
     QTest::newRow("txtEnc") << "txtEnc" << QRect(300, 210, 6045, 3465) << "Encode";
     QTest::newRow("txtDec") << "txtDec" << QRect(270, 5190, 6045, 3465) << "Decode";
-    QTest::newRow("txtPass") << "txtPass" << QRect(330, 3975, 3645, 375) << "Key";
+    QTest::newRow("txtPass") << "txtPass" << QRect(330, 3975, 3645, 375) << "Password";
     QTest::newRow("cmdGo") << "cmdGo" << QRect(360, 4620, 3645, 375) << "Encode this text";
     QTest::newRow("Frame1") << "Frame1" << QRect(5220, 3930, 1125, 1155) << "";
     QTest::newRow("Option1(0)") << "Option1_0" << QRect(120, 330, 915, 195) << "";

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The library's entry points for the web page: plain C functions on UTF-16
 // buffers that the page's JavaScript (web/src/module_api.js) wraps. Every rule
-// of the format and of the window lives in the library and in the window's
-// Qt-free conversion code, compiled in here; the page only calls them.
+// of the format lives in the library, every rule and word of a conversion in
+// the front the window shares; the page only calls them.
 //
 // Strings come in as (pointer, length) of UTF-16 code units in the module's
 // memory; the page wipes its buffers after each call and the module wipes its
@@ -10,6 +10,10 @@
 // qv_outcome_* functions and freed (and wiped) with qv_outcome_free.
 #include <emscripten/emscripten.h>
 #include <quendavir/crypt.h>
+#include <quendavir/front/conversion.h>
+#include <quendavir/front/encoding_plan.h>
+#include <quendavir/front/line_breaks.h>
+#include <quendavir/front/words.h>
 #include <quendavir/spread_search.h>
 
 #include <cstdint>
@@ -20,16 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "box_positions.h"
-#include "conversion.h"
-#include "page_text.h"
-
 namespace quendavir::web {
 namespace {
 
-using window::ConversionOutcome;
-using window::ConversionRequest;
-using window::Mode;
+using front::ConversionOutcome;
+using front::ConversionRequest;
+using front::Mode;
 
 std::u16string textAt(const char16_t* text, std::uint32_t length) {
     return length ? std::u16string(text, length) : std::u16string();
@@ -40,10 +40,7 @@ std::u16string textAt(const char16_t* text, std::uint32_t length) {
 struct Outcome {
     ConversionRequest request;
     ConversionOutcome result;
-    std::vector<std::u16string_view> parts;  // views into request.data
-    std::vector<SearchOdds> odds;
-    std::vector<double> countersAfter;     // expected counters of the parts after each
-    std::vector<double> log10ChanceAfter;  // and the log chance that they all pass
+    front::EncodingPlan plan;  // views into request.data
     std::u16string message16;
 
     ~Outcome() { WipeSecret(result.text); }
@@ -54,24 +51,15 @@ Outcome* finish(std::unique_ptr<Outcome> outcome) {
     return outcome.release();
 }
 
-ConversionOutcome failed(std::string message) {
-    return {ConversionOutcome::Kind::Failed, {}, std::move(message)};
-}
-
-// The checks EncryptPieces makes before any search, on the whole text, with
-// the position of a character the code page lacks as the box shows it (as
-// the window reports it).
+// The checks EncryptPieces makes before any search, on the whole text, told
+// as the window tells them.
 std::optional<ConversionOutcome> refusal(const ConversionRequest& request) {
     try {
-        const CodePage& codePage = SystemCodePage();
-        codePage.encode(request.data, TextRole::Data);
-        std::string password = codePage.encode(request.password, TextRole::Password);
-        WipeSecret(password);
+        SystemCodePage().check(request.data, TextRole::Data);
+        SystemCodePage().check(request.password, TextRole::Password);
         return std::nullopt;
     } catch (const UnrepresentableCharacterError& error) {
-        if (error.role() == TextRole::Password) return failed(error.what());
-        const std::size_t position = window::BoxPosition(request.data, error.position(), false);
-        return failed(UnrepresentableCharacterError(error.role(), error.character(), position, error.codePage()).what());
+        return front::RefusedCharacter(request, error);
     }
 }
 
@@ -83,13 +71,6 @@ struct TextBufferFree {
         std::free(buffer);
     }
 };
-
-// The window's conversion words every exception it does not know for its
-// message box, an allocation failure too; the page tells that one apart, as
-// a sentence of its own.
-bool ranOutOfMemory(const ConversionOutcome& result) {
-    return result.kind == ConversionOutcome::Kind::Failed && result.message.ends_with(std::bad_alloc().what());
-}
 
 // One part's search in a worker: the code-page bytes of the part and the
 // password, kept between the ranges the worker is handed.
@@ -164,17 +145,16 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, char16_t* text, std::uint32_t
             const std::unique_ptr<char16_t, TextBufferFree> owned(text, TextBufferFree{textLength + 1});
             const std::u16string_view view(text, textLength);
             outcome->request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
-            outcome->request.data = boxText ? BoxTextToData(view) : std::u16string(view);
+            outcome->request.data = boxText ? front::BoxTextToData(view) : std::u16string(view);
         }
         outcome->request.password = textAt(password, passwordLength);
         PiecesControl control;
         control.threads = 1;
-        outcome->result = window::Convert(outcome->request, control);
-        if (ranOutOfMemory(outcome->result)) return nullptr;
+        outcome->result = front::Convert(outcome->request, control);
         // The text is no longer needed; its memory goes to the result.
         WipeSecret(outcome->request.data);
         std::u16string().swap(outcome->request.data);
-        if (boxText) DataToBoxTextInPlace(outcome->result.text);
+        if (boxText) front::DataToBoxTextInPlace(outcome->result.text);
         return finish(std::move(outcome));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -191,23 +171,15 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t
         auto outcome = std::make_unique<Outcome>();
         ConversionRequest& request = outcome->request;
         request.mode = Mode::Encode;
-        request.data = BoxTextToData(std::u16string_view(text, textLength));
+        request.data = front::BoxTextToData(std::u16string_view(text, textLength));
         request.password = textAt(password, passwordLength);
         if (auto refused = refusal(request)) {
             outcome->result = std::move(*refused);
             return finish(std::move(outcome));
         }
-        const bool whole = SearchOdds(request.data.size()).chance() >= window::kPiecesBelowChance;
-        outcome->parts = SplitIntoParts(request.data, whole ? std::u16string::npos : kMaxPartLength);
-        const std::size_t count = outcome->parts.size();
-        for (const auto part : outcome->parts) outcome->odds.emplace_back(part.size());
-        outcome->countersAfter.assign(count + 1, 0.0);
-        outcome->log10ChanceAfter.assign(count + 1, 0.0);
-        for (std::size_t i = count; i-- > 0;) {
-            outcome->countersAfter[i] = outcome->countersAfter[i + 1] + outcome->odds[i].expectedCountersLeft();
-            outcome->log10ChanceAfter[i] = outcome->log10ChanceAfter[i + 1] + outcome->odds[i].log10Chance();
-        }
-        outcome->result = {ConversionOutcome::Kind::Converted, {}, {}, count};
+        outcome->plan = front::PlanEncoding(request.data);
+        outcome->result = {ConversionOutcome::Kind::Converted};
+        outcome->result.pieces = outcome->plan.parts.size();
         return finish(std::move(outcome));
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -216,10 +188,10 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t
 
 // The part's offset and length in the plan's text (CR LF line breaks).
 EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_start(const Outcome* plan, std::uint32_t part) {
-    return static_cast<std::uint32_t>(plan->parts.at(part).data() - plan->request.data.data());
+    return static_cast<std::uint32_t>(plan->plan.parts.at(part).data() - plan->request.data.data());
 }
 EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_length(const Outcome* plan, std::uint32_t part) {
-    return static_cast<std::uint32_t>(plan->parts.at(part).size());
+    return static_cast<std::uint32_t>(plan->plan.parts.at(part).size());
 }
 EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) {
     return plan->request.data.data();
@@ -231,16 +203,10 @@ EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) {
 // tried is left for qv_plan_progress_share.
 EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_progress(const Outcome* plan, std::uint32_t part, double tried,
                                                       double triedHere, double seconds) {
-    const std::size_t i = part;
-    const auto here = static_cast<std::uint64_t>(triedHere);
-    const PiecesProgress progress{
-        .piece = i,
-        .pieces = plan->parts.size(),
-        .tried = static_cast<std::uint64_t>(tried),
-        .expectedCountersLeft = plan->odds.at(i).expectedCountersLeft(here) + plan->countersAfter.at(i + 1),
-        .log10Chance = plan->odds.at(i).log10Chance(here) + plan->log10ChanceAfter.at(i + 1)};
-    progressText = ProgressText(progress, seconds);
-    progressShare = tried > 0 ? tried / (tried + progress.expectedCountersLeft) : 0.0;
+    const PiecesProgress progress =
+        plan->plan.progress(part, static_cast<std::uint64_t>(tried), static_cast<std::uint64_t>(triedHere));
+    progressText = ToUtf16(front::SearchProgressText(progress, seconds, plan->plan.mayFail));
+    progressShare = front::ProgressShare(progress);
     return progressText.c_str();
 }
 EMSCRIPTEN_KEEPALIVE double qv_plan_progress_share() {
@@ -256,21 +222,19 @@ EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::i
         // only where it cannot be made at all.
         const ProviderContext context;
         std::vector<std::u16string> pieces;
-        for (std::size_t i = 0; i < plan->parts.size(); ++i) {
+        const auto& parts = plan->plan.parts;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
             if (counters[i] < 0) throw ConversionError();
-            pieces.push_back(
-                EncodeWithCounter(context, std::u16string(plan->parts[i]), plan->request.password, counters[i]));
+            pieces.push_back(EncodeWithCounter(context, std::u16string(parts[i]), plan->request.password, counters[i]));
         }
-        outcome->result = {
-            ConversionOutcome::Kind::Converted, DataToBoxText(JoinPieces(pieces, u"\n")), {}, pieces.size()};
+        outcome->result = {ConversionOutcome::Kind::Converted, front::DataToBoxText(JoinPieces(pieces, u"\n"))};
+        outcome->result.pieces = pieces.size();
     } catch (const KeyStoreError& error) {
-        std::string message(kConnectFailedMessage);
-        std::erase(message, '\r');
-        outcome->result = {ConversionOutcome::Kind::NotConnected, {}, message + "\n(" + error.reason() + ")"};
-    } catch (const ConversionError& error) {
-        outcome->result = failed(window::SearchFailedMessage(error, plan->request.data.size()));
+        outcome->result = front::NotConnected(error);
+    } catch (const ConversionError&) {
+        outcome->result = front::Failed(front::SearchFailedMessage(plan->request.data.size()));
     } catch (const Error& error) {
-        outcome->result = failed(error.what());
+        outcome->result = front::Failed(error.what());
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -298,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_pieces(const Outcome* outcome) {
 }
 // The note above the lower box after a run, as the window shows it; empty for none.
 EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_note(Outcome* outcome) {
-    outcome->message16 = Note(outcome->result, outcome->request.mode);
+    outcome->message16 = ToUtf16(front::ResultNote(outcome->result, outcome->request.mode));
     return outcome->message16.c_str();
 }
 EMSCRIPTEN_KEEPALIVE void qv_outcome_free(Outcome* outcome) {

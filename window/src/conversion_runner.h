@@ -11,7 +11,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "conversion.h"
+#include <quendavir/front/conversion.h>
 
 class QTimer;
 
@@ -20,6 +20,11 @@ class ConversionRunnerTest;
 }
 
 namespace quendavir::window {
+
+using front::ConversionOutcome;
+using front::ConversionRequest;
+using front::Convert;
+using front::Mode;
 
 class ConversionRunner : public QObject {
     Q_OBJECT
@@ -52,7 +57,7 @@ public:
 
 signals:
     void progressed(const quendavir::PiecesProgress& progress);
-    void finished(const quendavir::window::ConversionOutcome& outcome);
+    void finished(const quendavir::front::ConversionOutcome& outcome);
 
 private:
     // Its test queues an outcome through deliver() as a worker left behind

@@ -2,6 +2,8 @@
 #include <quendavir/window/frm_osn.h>
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/encoding_plan.h>
+#include <quendavir/front/words.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -21,7 +23,6 @@
 
 #include <algorithm>
 
-#include "conversion.h"
 #include "conversion_runner.h"
 #include "line_breaks.h"
 #include "option_frame.h"
@@ -41,13 +42,10 @@ namespace {
 constexpr int kClientWidth = 6585;
 constexpr int kClientHeight = 8820;
 constexpr int kPasswordLength = 30;
-// A search that ends sooner shows no progress dialog.
-constexpr int kProgressDelayMs = 500;
-// The progress bar's steps: the share of the expected counters tried.
-constexpr int kProgressSteps = 1000;
-// From this many characters (a line break counting two) a single search
-// fails often enough that the progress dialog says so.
-constexpr std::size_t kMayFailFromCharacters = 1100;
+
+QString said(std::string_view words) {
+    return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
+}
 
 RawTextEdit* makeTextBox(QWidget* parent, const char* name, const QString& toolTip) {
     auto* box = new RawTextEdit(parent);
@@ -79,7 +77,7 @@ frmOsn::frmOsn(QWidget* parent)
 
     progressDelay_ = new QTimer(this);
     progressDelay_->setSingleShot(true);
-    progressDelay_->setInterval(kProgressDelayMs);
+    progressDelay_->setInterval(front::kProgressDelay);
     connect(progressDelay_, &QTimer::timeout, this, &frmOsn::showProgress);
     connect(runner_.get(), &ConversionRunner::progressed, this, &frmOsn::onProgress);
     connect(runner_.get(), &ConversionRunner::finished, this, &frmOsn::onFinished);
@@ -122,12 +120,12 @@ void frmOsn::buildControls() {
     // The controls are made in the Tab order, so that a screen reader, which
     // lists a window's children in the order they were made, meets them in
     // that order too; the layout places them, whatever the order.
-    txtEnc = makeTextBox(this, "txtEnc", "Encode");
+    txtEnc = makeTextBox(this, "txtEnc", said(front::ControlWords::encode));
     txtEnc->setGeometry(twips.rect(300, 210, 6045, 3465));
 
     txtPass = new QLineEdit(this);
     txtPass->setObjectName("txtPass");
-    txtPass->setToolTip("Key");
+    txtPass->setToolTip(said(front::ControlWords::password));
     // The limit is the validator's, which tells when a paste was cut to it.
     auto* limit = new PasswordLimit(kPasswordLength, txtPass);
     txtPass->setValidator(limit);
@@ -158,16 +156,16 @@ void frmOsn::buildControls() {
         if (text.size() < kPasswordLength) showPasswordNote(false);
     });
 
-    Frame1 = new QGroupBox("Option", this);
+    Frame1 = new QGroupBox(said(front::ControlWords::mode), this);
     Frame1->setObjectName("Frame1");
     Frame1->setGeometry(twips.rect(5220, 3930, 1125, 1155));
     // Its frame is drawn to the same scale as the options' indicators.
     if (fit.font < 1.0) Frame1->setStyle(OptionStyle::forScale(fit.font));
 
-    const char* const captions[] = {"&Encode", "&Decode"};
     const int tops[] = {330, 690};
     for (int index = 0; index < 2; ++index) {
-        auto* option = new QRadioButton(captions[index], Frame1);
+        // The access keys: Alt+E and Alt+D.
+        auto* option = new QRadioButton("&" + said(front::ModeCaption(static_cast<Mode>(index))), Frame1);
         option->setObjectName(QString("Option1_%1").arg(index));
         option->setGeometry(twips.rect(120, tops[index], 915, 195));
         if (fit.font < 1.0) option->setStyle(OptionStyle::forScale(fit.font));
@@ -183,7 +181,7 @@ void frmOsn::buildControls() {
                      QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
     FitOptions(*Frame1, Option1, free);
 
-    txtDec = makeTextBox(this, "txtDec", "Decode");
+    txtDec = makeTextBox(this, "txtDec", said(front::ControlWords::decode));
     txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
 
     // In the order a conversion is made: text, password, button, mode, result.
@@ -218,16 +216,18 @@ void frmOsn::addKeys() {
 }
 
 void frmOsn::describeControls() {
-    txtEnc->setAccessibleName("Text");
-    txtEnc->setAccessibleDescription("The text to encode, or the encoded text to decode");
-    txtPass->setAccessibleName("Password");
+    txtEnc->setAccessibleName(said(front::ControlWords::text));
+    txtEnc->setAccessibleDescription(said(front::TextDescription()));
+    txtPass->setAccessibleName(said(front::ControlWords::password));
     txtPass->setAccessibleDescription(passwordDescription());
-    txtPass->setPlaceholderText("Password");
-    txtDec->setAccessibleName("Result");
-    txtDec->setAccessibleDescription("The encoded or decoded text; copy it from here");
-    txtDec->setPlaceholderText("The result comes here");
-    Option1[0]->setAccessibleDescription("The button encodes the text");
-    Option1[1]->setAccessibleDescription("The button decodes the text");
+    txtPass->setPlaceholderText(said(front::ControlWords::password));
+    txtDec->setAccessibleName(said(front::ControlWords::result));
+    txtDec->setAccessibleDescription(said(front::ResultDescription()));
+    txtDec->setPlaceholderText(said(front::ResultPlaceholder()));
+    Frame1->setAccessibleName(said(front::ControlWords::mode));
+    for (int index = 0; index < 2; ++index)
+        Option1[static_cast<std::size_t>(index)]->setAccessibleDescription(
+            said(front::ModeDescription(static_cast<Mode>(index))));
 }
 
 void frmOsn::Form_Load() {
@@ -245,10 +245,10 @@ void frmOsn::showMode() {
     QString caption = Option1[static_cast<std::size_t>(intMode_)]->text();
     caption.remove('&');
     cmdGo->setText(caption);
-    const bool encode = intMode_ == 0;
-    cmdGo->setToolTip(encode ? "Encode this text" : "Decode this text");
+    const auto mode = static_cast<Mode>(intMode_);
+    cmdGo->setToolTip(said(front::ButtonDescription(mode)));
     cmdGo->setAccessibleDescription(cmdGo->toolTip() + " (Ctrl+Enter)");
-    txtEnc->setPlaceholderText(encode ? "Type or paste the text to encode" : "Paste the encoded text to decode");
+    txtEnc->setPlaceholderText(said(front::TextPlaceholder(mode)));
 }
 
 void frmOsn::cmdGo_Click() {
@@ -271,7 +271,7 @@ void frmOsn::start(bool asPieces) {
     request.asPieces = asPieces;
     runningMode_ = request.mode;
     runningLength_ = request.data.size();
-    runningAsPieces_ = asPieces;
+    runningMayFail_ = request.mode == Mode::Encode && front::MayFail(request.data.size(), asPieces);
     lastProgress_.reset();
     searchClock_.start();
     setBusy(true);
@@ -302,7 +302,7 @@ void frmOsn::showProgress() {
     progress_->setAutoReset(false);
     progress_->setMinimumDuration(0);
     // A decode reports no steps: the bar only shows that it works.
-    progress_->setRange(0, runningMode_ == Mode::Decode ? 0 : kProgressSteps);
+    progress_->setRange(0, runningMode_ == Mode::Decode ? 0 : front::kProgressSteps);
     connect(progress_, &QProgressDialog::canceled, runner_.get(), &ConversionRunner::cancel);
     showProgressText();
     progress_->show();
@@ -316,22 +316,13 @@ void frmOsn::onProgress(const PiecesProgress& progress) {
 void frmOsn::showProgressText() {
     if (!progress_) return;
     if (runningMode_ == Mode::Decode) {
-        progress_->setLabelText("Decoding the text.\nCancel stops it and leaves the lower box as it was.");
+        progress_->setLabelText(said(front::DecodingProgressText(runningLength_)));
         return;
     }
     const PiecesProgress progress = lastProgress_ ? *lastProgress_ : PiecesProgress{};
     const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000.0;
-    QString text = QString::fromStdString(SearchProgressText(progress, seconds));
-    if (runningMode_ == Mode::Encode && progress.pieces <= 1 && !runningAsPieces_ &&
-        runningLength_ >= kMayFailFromCharacters)
-        text +=
-            "\nA text this long may not fit one encoded text. If the search fails, you will be asked whether "
-            "to encode it as pieces.";
-    progress_->setLabelText(text);
-    // The share of the expected counters tried.
-    const double tried = static_cast<double>(progress.tried);
-    const double share = tried > 0 ? tried / (tried + progress.expectedCountersLeft) : 0.0;
-    progress_->setValue(static_cast<int>(share * kProgressSteps));
+    progress_->setLabelText(said(front::SearchProgressText(progress, seconds, runningMayFail_)));
+    progress_->setValue(static_cast<int>(front::ProgressShare(progress) * front::kProgressSteps));
 }
 
 void frmOsn::onFinished(const ConversionOutcome& outcome) {
@@ -344,31 +335,23 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
     switch (outcome.kind) {
         case ConversionOutcome::Kind::Converted:
             txtDec->setPlainText(DataToBoxText(outcome.text));
-            if (const std::string note = ResultNote(outcome, runningMode_); !note.empty())
-                showNote(QString::fromStdString(note));
+            if (const std::string note = front::ResultNote(outcome, runningMode_); !note.empty()) showNote(said(note));
             break;
         case ConversionOutcome::Kind::Cancelled: break;
         case ConversionOutcome::Kind::NotConnected:
-            QMessageBox::warning(
-                this, windowTitle(),
-                QString("The key store could not be opened, so nothing was converted.\n\n"
-                        "It is kept in %1: check that this folder can be "
-                        "created and written.\n\nThe provider reported:\n%2")
-                    .arg(QString::fromStdString(outcome.keyStoreFolder), QString::fromStdString(outcome.message)));
-            break;
         case ConversionOutcome::Kind::Failed:
             if (outcome.piecesWouldHelp) {
-                if (offerPieces(QString::fromStdString(outcome.message))) return;  // the next search finishes
+                if (offerPieces(outcome.message)) return;  // the next search finishes
                 break;
             }
-            QMessageBox::warning(this, windowTitle(), QString::fromStdString(outcome.message));
+            QMessageBox::warning(this, windowTitle(), said(outcome.message));
             break;
     }
     emit conversionFinished();
 }
 
-bool frmOsn::offerPieces(const QString& message) {
-    if (!ConfirmPieces(this, message)) return false;
+bool frmOsn::offerPieces(const std::string& failure) {
+    if (!ConfirmPieces(this, said(front::PiecesQuestion(failure)))) return false;
     start(true);
     return true;
 }
@@ -387,7 +370,7 @@ void frmOsn::showNote(const QString& note) {
 }
 
 QString frmOsn::passwordDescription() const {
-    return tr("At most %1 characters. Enter encodes or decodes").arg(kPasswordLength);
+    return said(front::PasswordDescription(kPasswordLength));
 }
 
 void frmOsn::showPasswordNote(bool cut) {
@@ -399,7 +382,7 @@ void frmOsn::showPasswordNote(bool cut) {
         return;
     }
     // Short enough for one line under the box at any size the window takes.
-    lblPassNote->setText(tr("Cut to the first %1 characters.").arg(kPasswordLength));
+    lblPassNote->setText(said(front::PasswordCutNote(kPasswordLength)));
     // Under the password box, as wide as it.
     const QRect box = txtPass->geometry();
     lblPassNote->setGeometry(box.left(), box.bottom() + 1, box.width(), lblPassNote->heightForWidth(box.width()));

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Line breaks between the boxes and the texts the cipher sees.
-//
-// A text box of the legacy platform holds a line break as CR LF, so texts
-// enciphered there carry CR LF; a Qt document holds a paragraph separator
-// (U+2029) between blocks and a line separator (U+2028) for Shift+Enter.
+// Line breaks between the window's boxes and the texts the cipher sees: the
+// front's rules (quendavir/front/line_breaks.h) on a Qt document's text,
+// which holds a paragraph separator (U+2029) between blocks and a line
+// separator (U+2028) for Shift+Enter.
 #pragma once
 
 #include <QString>

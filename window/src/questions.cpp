@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "questions.h"
 
+#include <quendavir/front/words.h>
+
 #include <QMessageBox>
 
 namespace quendavir::window {
@@ -19,17 +21,12 @@ bool ask(QWidget* parent, QMessageBox::Icon icon, const QString& text, const cha
 }  // namespace
 
 bool ConfirmEmptyPassword(QWidget* parent) {
-    return ask(parent, QMessageBox::Warning,
-               "The password is empty.\n\nAnyone can decode a text encoded without a password. Encode it anyway?",
+    return ask(parent, QMessageBox::Warning, QString::fromStdString(front::EmptyPasswordQuestion()),
                "emptyPasswordQuestion", QMessageBox::No);
 }
 
-bool ConfirmPieces(QWidget* parent, const QString& message) {
-    return ask(parent, QMessageBox::Question,
-               message +
-                   "\n\nOr encode it as pieces now: each piece is an encoded text of its own, and each decodes "
-                   "alone, in the legacy program too. Encode the text as pieces?",
-               "piecesQuestion", QMessageBox::Yes);
+bool ConfirmPieces(QWidget* parent, const QString& question) {
+    return ask(parent, QMessageBox::Question, question, "piecesQuestion", QMessageBox::Yes);
 }
 
 }  // namespace quendavir::window

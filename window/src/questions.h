@@ -14,8 +14,9 @@ namespace quendavir::window {
 // answer is No. True when the user chose to encode anyway.
 bool ConfirmEmptyPassword(QWidget* parent);
 
-// Tells why the search failed (`message`) and offers pieces, on a message box
-// (object name "piecesQuestion") whose default answer is Yes. True for Yes.
-bool ConfirmPieces(QWidget* parent, const QString& message);
+// Asks `question` (why the search failed, and the offer of pieces) on a
+// message box (object name "piecesQuestion") whose default answer is Yes.
+// True for Yes.
+bool ConfirmPieces(QWidget* parent, const QString& question);
 
 }  // namespace quendavir::window

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command/progress_line.h"
 
+#include <quendavir/front/encoding_plan.h>
+
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -55,7 +57,7 @@ ProgressLine::~ProgressLine() {
 
 void ProgressLine::operator()(const PiecesProgress& progress) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
-    if (!shown_ && elapsed < std::chrono::milliseconds(500)) return;
+    if (!shown_ && elapsed < front::kProgressDelay) return;
     shown_ = true;
     const std::size_t columns = columns_ ? columns_() : kDefaultColumns;
     std::string line = ProgressWords(progress, SecondsLeft(progress, elapsed.count()), columns);

@@ -28,9 +28,10 @@ std::size_t TerminalColumns(int fd, const char* columnsVariable);
 // then the counters; the time left stays while anything can.
 std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, std::size_t columns);
 
-// Shown only once a search has run long enough for the user to wonder (half
-// a second), and ended with a line break. `columns` is asked at each redraw,
-// so that a resized terminal is followed.
+// Shown only once a search has run long enough for the user to wonder
+// (front::kProgressDelay, as in the window and the page), and ended with a
+// line break. `columns` is asked at each redraw, so that a resized terminal
+// is followed.
 class ProgressLine {
 public:
     ProgressLine(std::ostream& err, std::function<std::size_t()> columns);

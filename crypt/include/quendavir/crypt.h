@@ -37,8 +37,14 @@ namespace quendavir {
 // other's.
 class ProviderContext;
 
-// Drops CR, LF, TAB and NUL, which an encoded text never holds, so a text
-// that a mail program wrapped still decodes. Throws only std::bad_alloc.
+// CR, LF, TAB and NUL: the characters an encoded text never holds (a text
+// box, a mail program or a terminal would change them), which the search
+// keeps out of every cipher text and decoding drops.
+constexpr bool IsTransportCharacter(char16_t c) noexcept {
+    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
+}
+// Drops CR, LF, TAB and NUL, so a text that a mail program wrapped still
+// decodes. Throws only std::bad_alloc.
 std::u16string DropTransportCharacters(std::u16string_view text);
 // True when the text holds a control character other than CR, LF and TAB
 // (C0, DEL or C1): a decoded text like that hints at a wrong password.

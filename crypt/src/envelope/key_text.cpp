@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "key_text.h"
 
+#include <quendavir/crypt.h>
+
 namespace quendavir::detail {
 
 std::string CounterDigits(std::int32_t counter) {
@@ -19,7 +21,7 @@ std::u16string KeyText(std::u16string_view password, std::int32_t counter) {
 
 bool HoldsForbiddenCharacter(std::u16string_view cipher) noexcept {
     for (char16_t c : cipher) {
-        if (c == u'\r' || c == u'\n' || c == u'\0' || c == u'\t') return true;
+        if (IsTransportCharacter(c)) return true;
     }
     return false;
 }

@@ -51,10 +51,6 @@ bool isBlankLine(std::u16string_view line) noexcept {
     return line.find_first_not_of(u'\r') == std::u16string_view::npos;
 }
 
-bool isTransportCharacter(char16_t c) noexcept {
-    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
-}
-
 // White space and control characters: what an editor or a mail program
 // leaves on a line that looks empty (spaces, TAB, FF, VT, NBSP, a NUL), and
 // what a reader cannot tell from nothing.
@@ -77,7 +73,7 @@ bool looksEmpty(std::u16string_view line) noexcept {
 bool startsWithHeader(std::u16string_view line) noexcept {
     std::size_t matched = 0;
     for (char16_t c : line) {
-        if (isTransportCharacter(c)) continue;
+        if (IsTransportCharacter(c)) continue;
         if (c < kHeaderWord[matched] || c > kHeaderWord[matched] + 9) return false;
         if (++matched == kHeaderLength) return true;
     }
@@ -111,7 +107,7 @@ void checkEncodedText(std::u16string_view text, const CodePage& page, const std:
         const std::size_t end = stretchEnd(text, start);
         kept.clear();
         for (char16_t c : text.substr(start, end - start)) {
-            if (!isTransportCharacter(c)) kept += c;
+            if (!IsTransportCharacter(c)) kept += c;
         }
         try {
             page.check(kept, TextRole::Data);
@@ -314,7 +310,7 @@ std::u16string DecryptPiecesInPlace(const ProviderContext& context, std::u16stri
         } else {
             for (std::size_t i = lineStart; i < lineEnd; ++i) {
                 if ((i - lineStart) % kStretch == kStretch - 1) checkStop(stop);
-                if (!isTransportCharacter(text[i])) text[blockEnd++] = text[i];
+                if (!IsTransportCharacter(text[i])) text[blockEnd++] = text[i];
             }
         }
         lineStart = lineEnd + 1;

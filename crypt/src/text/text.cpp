@@ -8,7 +8,7 @@ std::u16string DropTransportCharacters(std::u16string_view text) {
     std::u16string kept;
     kept.reserve(text.size());
     for (char16_t c : text) {
-        if (c != u'\r' && c != u'\n' && c != u'\t' && c != u'\0') kept += c;
+        if (!IsTransportCharacter(c)) kept += c;
     }
     return kept;
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QGroupBox;
 class QLabel;
@@ -27,12 +28,17 @@ namespace quendavir {
 struct PiecesProgress;
 }
 
+namespace quendavir::front {
+struct ConversionOutcome;
+enum class Mode : std::int16_t;
+}  // namespace quendavir::front
+
 namespace quendavir::window {
 
 class ConversionRunner;
 class RawTextEdit;
-struct ConversionOutcome;
-enum class Mode : std::int16_t;
+using front::ConversionOutcome;
+using front::Mode;
 
 class frmOsn : public QWidget {
     Q_OBJECT
@@ -77,7 +83,7 @@ private:
     void start(bool asPieces);
     // After a single search failed on a long text: asks whether to encode it
     // as pieces (default Yes) and does so. False when the user says No.
-    bool offerPieces(const QString& message);
+    bool offerPieces(const std::string& failure);
     void setBusy(bool busy);
     void showProgress();
     void onProgress(const PiecesProgress& progress);
@@ -93,8 +99,8 @@ private:
 
     std::int16_t intMode_ = 0;
     Mode runningMode_{};
-    std::size_t runningLength_ = 0;  // characters of the running search, a line break counting two
-    bool runningAsPieces_ = false;
+    std::size_t runningLength_ = 0;  // characters of the running conversion, a line break counting two
+    bool runningMayFail_ = false;    // a single search that may well fail
 
     RawTextEdit* txtEnc = nullptr;
     RawTextEdit* txtDec = nullptr;

@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "box_positions.h"
+#include <quendavir/front/box_positions.h>
 
-namespace quendavir::window {
+#include <quendavir/crypt.h>
+
+namespace quendavir::front {
 namespace {
 
 bool isLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-bool isTransport(char16_t c) {
-    return c == u'\r' || c == u'\n' || c == u'\t' || c == u'\0';
 }
 
 }  // namespace
@@ -21,10 +19,10 @@ std::size_t BoxPosition(std::u16string_view data, std::size_t position, bool tra
         const char16_t c = data[i];
         if (isLowSurrogate(c)) continue;  // the rest of a character already counted
         if (!(c == u'\n' && i > 0 && data[i - 1] == u'\r')) ++shown;
-        if (transportDropped && isTransport(c)) continue;
+        if (transportDropped && IsTransportCharacter(c)) continue;
         if (++seen == position) return shown;
     }
     return position;  // not within the text: left as the library gave it
 }
 
-}  // namespace quendavir::window
+}  // namespace quendavir::front

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "page_text.h"
+#include <quendavir/front/line_breaks.h>
 
-namespace quendavir::web {
+namespace quendavir::front {
 
 std::u16string BoxTextToData(std::u16string_view box) {
     std::u16string data;
@@ -18,15 +18,15 @@ std::u16string BoxTextToData(std::u16string_view box) {
     return data;
 }
 
-void DataToBoxTextInPlace(std::u16string& text) {
-    // Each line break becomes one LF, so the text only shrinks: it is
+void DataToBoxTextInPlace(std::u16string& text, char16_t lineBreak) {
+    // Each line break becomes one character, so the text only shrinks: it is
     // rewritten front to back in its own memory.
     std::size_t out = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            text[out++] = u'\n';
+            text[out++] = lineBreak;
         } else {
             text[out++] = c;
         }
@@ -34,18 +34,10 @@ void DataToBoxTextInPlace(std::u16string& text) {
     text.resize(out);
 }
 
-std::u16string DataToBoxText(std::u16string_view data) {
+std::u16string DataToBoxText(std::u16string_view data, char16_t lineBreak) {
     std::u16string box(data);
-    DataToBoxTextInPlace(box);
+    DataToBoxTextInPlace(box, lineBreak);
     return box;
 }
 
-std::u16string ProgressText(const PiecesProgress& progress, double seconds) {
-    return ToUtf16(window::SearchProgressText(progress, seconds));
-}
-
-std::u16string Note(const window::ConversionOutcome& outcome, window::Mode mode) {
-    return ToUtf16(window::ResultNote(outcome, mode));
-}
-
-}  // namespace quendavir::web
+}  // namespace quendavir::front

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Every word the faces show about a conversion, said once: the names of the
+// controls (what a screen reader reads too), the messages, notes and
+// questions, and the progress. UTF-8; line breaks as LF.
+#pragma once
+
+#include <quendavir/crypt.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "code_page_fit.h"
+#include "conversion.h"
+
+namespace quendavir::front {
+
+// ------------------------------------------------------------ the controls
+
+// The names of the controls, as labels, captions and accessible names.
+struct ControlWords {
+    static constexpr std::string_view text = "Text";
+    static constexpr std::string_view password = "Password";
+    static constexpr std::string_view result = "Result";
+    // The group of the two modes.
+    static constexpr std::string_view mode = "Mode";
+    static constexpr std::string_view encode = "Encode";
+    static constexpr std::string_view decode = "Decode";
+    static constexpr std::string_view codePage = "Code page";
+};
+
+// The mode's caption: "Encode" or "Decode", the button's as well.
+std::string_view ModeCaption(Mode mode) noexcept;
+// What the button does in `mode`: "Encode this text".
+std::string ButtonDescription(Mode mode);
+// What choosing `mode` does: "The button encodes the text".
+std::string ModeDescription(Mode mode);
+// The upper box's placeholder in `mode`.
+std::string TextPlaceholder(Mode mode);
+std::string TextDescription();
+std::string ResultDescription();
+std::string ResultPlaceholder();
+// "At most 30 characters. Enter encodes or decodes".
+std::string PasswordDescription(std::size_t maxLength);
+// Shown while a password cut to the box's limit stays at that length.
+std::string PasswordCutNote(std::size_t maxLength);
+// "Code page 1252, in which the texts are written" and the like.
+std::string CodePageDescription();
+
+// ------------------------------------------------------------ questions
+
+std::string EmptyPasswordQuestion();
+// After a single search failed (`failure`, SearchFailedMessage): offers pieces.
+std::string PiecesQuestion(std::string_view failure);
+// After a character was refused (`failure`, with the code pages that fit
+// named): offers to convert again under code page `number`.
+std::string CodePageQuestion(std::string_view failure, int number, Mode mode);
+
+// ------------------------------------------------------------ messages
+
+// A single search of a text kept whole, of `length` characters, found no counter.
+std::string SearchFailedMessage(std::size_t length);
+// A character the code page lacks (`refusal`, the library's sentence with
+// the position as the box counts it), and which code pages would hold it.
+std::string UnrepresentableMessage(std::string_view refusal, const CodePageFit& fit);
+// The key store could not be opened: its folder and the provider's words.
+std::string NotConnectedMessage(std::string_view folder, std::string_view providerMessage);
+// An error the faces have no sentence of their own for.
+std::string ConversionFailedMessage(std::string_view what);
+std::string OutOfMemoryMessage();
+// A text over the most a face takes.
+std::string TooLongMessage(std::size_t length, std::size_t most);
+
+// ------------------------------------------------------------ notes
+
+// The note above the result after a conversion in `mode`: the pieces an
+// encoding gave, or that a decoded text hints at a wrong password. Empty for none.
+std::string ResultNote(const ConversionOutcome& outcome, Mode mode);
+
+// ------------------------------------------------------------ progress
+
+// While an encoding searches: the piece, the counters tried, the chance and
+// the expected time left at the rate shown over `seconds`; with `mayFail`,
+// that the search may fail and what then.
+std::string SearchProgressText(const PiecesProgress& progress, double seconds, bool mayFail);
+// While a text of `length` characters is decoded.
+std::string DecodingProgressText(std::size_t length);
+// "1,234,567 counters per second".
+std::string SearchRateText(double countersPerSecond);
+
+}  // namespace quendavir::front
