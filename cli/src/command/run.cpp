@@ -116,11 +116,12 @@ std::u16string convert(const ProviderContext& context, const Options& options, s
         return JoinPieces(EncryptPieces(context, input, password, control), u"\n");
     } catch (const UnrepresentableCharacterError& e) {
         rethrowWithHint(e, input);
-    } catch (const ConversionError& e) {
+    } catch (const ConversionError&) {
+        // The error's own text is the legacy provider's ("... encrypted"); the
+        // tool says encode, as everywhere else.
         throw Failure(ExitStatus::CannotConvert,
-                      std::string(e.what()) +
-                          ": no counter gives a cipher text free of CR, LF, TAB and NUL. A text this long passes "
-                          "only by luck; encode it with --pieces");
+                      "the text could not be encoded: no counter gives a cipher text free of CR, LF, TAB and NUL. A "
+                      "text this long passes only by luck; encode it with --pieces");
     }
 }
 
