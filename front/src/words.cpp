@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <quendavir/front/words.h>
 
+#include <vector>
+
 namespace quendavir::front {
 namespace {
 
@@ -127,6 +129,29 @@ std::string SearchProgressText(const PiecesProgress& progress, double seconds, b
             "\nA text this long may not fit one encoded text. If the search fails, you will be asked whether to "
             "encode it as pieces.";
     return text;
+}
+
+std::string SearchProgressLine(const PiecesProgress& progress, double secondsLeft, std::size_t room,
+                               std::string_view prefix) {
+    const bool pieces = progress.pieces > 1;
+    const std::string piece = std::to_string(progress.piece + 1), of = std::to_string(progress.pieces);
+    const std::string tried = FormatCount(static_cast<double>(progress.tried));
+    const std::string chance = FormatChance(progress.log10Chance);
+    const std::string left = FormatDuration(secondsLeft) + " left";
+    const std::string searching = std::string("searching") + (pieces ? " piece " + piece + " of " + of : "") + ": ";
+    const std::string shortPiece = pieces ? "piece " + piece + "/" + of : "";
+    // From the whole report to the least that says anything.
+    const std::vector<std::string> forms = {
+        std::string(prefix) + searching + tried + " counters tried, chance " + chance + ", " + left,
+        searching + tried + " counters tried, chance " + chance + ", " + left,
+        (pieces ? shortPiece + ": " : "") + tried + " tried, chance " + chance + ", " + left,
+        (pieces ? shortPiece + ": " : "") + tried + " tried, " + left,
+        (pieces ? shortPiece + ", " : "") + left,
+        left,
+    };
+    for (const std::string& form : forms)
+        if (form.size() <= room) return form;
+    return forms.back().substr(0, room);  // a terminal of a few columns: what fits
 }
 
 std::string DecodingProgressText(std::size_t length) {

@@ -101,7 +101,8 @@ TEST_F(FrontConversion, ACharacterTheCodePageLacksNamesItsPlaceInTheBoxAndTheCod
 }
 
 TEST(FrontWords, ProgressSaysAnEncodingMayFailOnlyForASingleSearch) {
-    const PiecesProgress single{.piece = 0, .pieces = 1, .tried = 1234, .expectedCountersLeft = 5e6, .log10Chance = -0.3};
+    const PiecesProgress single{
+        .piece = 0, .pieces = 1, .tried = 1234, .expectedCountersLeft = 5e6, .log10Chance = -0.3};
     const std::string mayFail = "may not fit one encoded text";
     EXPECT_NE(SearchProgressText(single, 1.0, true).find(mayFail), std::string::npos);
     EXPECT_EQ(SearchProgressText(single, 1.0, false).find(mayFail), std::string::npos);

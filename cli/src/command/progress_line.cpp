@@ -2,6 +2,7 @@
 #include "command/progress_line.h"
 
 #include <quendavir/front/encoding_plan.h>
+#include <quendavir/front/words.h>
 
 #include <sys/ioctl.h>
 
@@ -26,26 +27,7 @@ std::size_t TerminalColumns(int fd, const char* columnsVariable) {
 }
 
 std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, std::size_t columns) {
-    const bool pieces = progress.pieces > 1;
-    const std::string piece = std::to_string(progress.piece + 1), of = std::to_string(progress.pieces);
-    const std::string tried = FormatCount(static_cast<double>(progress.tried));
-    const std::string chance = FormatChance(progress.log10Chance);
-    const std::string left = FormatDuration(secondsLeft) + " left";
-    const std::string searching = std::string("searching") + (pieces ? " piece " + piece + " of " + of : "") + ": ";
-    const std::string shortPiece = pieces ? "piece " + piece + "/" + of : "";
-    // From the whole report to the least that says anything.
-    const std::vector<std::string> forms = {
-        kMessagePrefix + searching + tried + " counters tried, chance " + chance + ", " + left,
-        searching + tried + " counters tried, chance " + chance + ", " + left,
-        (pieces ? shortPiece + ": " : "") + tried + " tried, chance " + chance + ", " + left,
-        (pieces ? shortPiece + ": " : "") + tried + " tried, " + left,
-        (pieces ? shortPiece + ", " : "") + left,
-        left,
-    };
-    const std::size_t room = columns > 0 ? columns - 1 : 0;
-    for (const std::string& form : forms)
-        if (form.size() <= room) return form;
-    return forms.back().substr(0, room);  // a terminal of a few columns: what fits
+    return front::SearchProgressLine(progress, secondsLeft, columns > 0 ? columns - 1 : 0, kMessagePrefix);
 }
 
 ProgressLine::ProgressLine(std::ostream& err, std::function<std::size_t()> columns)

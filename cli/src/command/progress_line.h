@@ -23,9 +23,7 @@ std::size_t TerminalColumns(int fd, const char* columnsVariable);
 
 // The words of one report that fit a terminal of `columns` columns: at most
 // columns - 1 characters, so that the cursor never stands in the last
-// column, where some terminals wrap. Where the whole report is too long, the
-// program's name goes first, then the words are shortened, then the chance,
-// then the counters; the time left stays while anything can.
+// column, where some terminals wrap (front::SearchProgressLine).
 std::string ProgressWords(const PiecesProgress& progress, double secondsLeft, std::size_t columns);
 
 // Shown only once a search has run long enough for the user to wonder

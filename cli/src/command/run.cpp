@@ -2,6 +2,7 @@
 #include "command/run.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/encoding_plan.h>
 
 #include <algorithm>
 #include <functional>
@@ -82,8 +83,8 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
     throw Failure(ExitStatus::CannotConvert,
                   "a text of " + FormatCount(static_cast<double>(length)) +
                       " characters fits one encoded text with a chance of " + FormatChance(odds.log10Chance()) +
-                      " (one encoded text holds about 1,100 characters): the search would run through all " +
-                      FormatCount(kSearchLimit) +
+                      " (one encoded text holds about " + FormatCount(front::kMayFailFromCharacters) +
+                      " characters): the search would run through all " + FormatCount(kSearchLimit) +
                       " counters and fail. Encode it with --pieces: it is split into "
                       "pieces of at most " +
                       std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");

@@ -83,6 +83,12 @@ std::string ResultNote(const ConversionOutcome& outcome, Mode mode);
 // the expected time left at the rate shown over `seconds`; with `mayFail`,
 // that the search may fail and what then.
 std::string SearchProgressText(const PiecesProgress& progress, double seconds, bool mayFail);
+// The same in one line of at most `room` characters, for a terminal: where
+// the whole report is too long, `prefix` (the program's name) goes first,
+// then the words are shortened, then the chance, then the counters; the time
+// left stays while anything can.
+std::string SearchProgressLine(const PiecesProgress& progress, double secondsLeft, std::size_t room,
+                               std::string_view prefix);
 // While a text of `length` characters is decoded.
 std::string DecodingProgressText(std::size_t length);
 // "1,234,567 counters per second".
