@@ -217,22 +217,15 @@
   // No. The focus starts on the default answer.
   function ask(name, question, defaultYes) {
     const dialog = $(`${name}Question`);
-    if (question !== undefined) $(`${name}Text`).textContent = question;
+    if (question !== undefined) dialog.querySelector(".said").textContent = question;
     return new Promise((resolve) => {
       dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true });
       dialog.returnValue = "no";
       dialog.showModal();
-      $(`${name}${defaultYes ? "Yes" : "No"}`).focus();
+      dialog.querySelector(defaultYes ? ".yes" : ".no").focus();
     });
   }
 
-  // The question a failed conversion asks (the front's FollowUpQuestion):
-  // encode as pieces, or switch to the code page that holds the text.
-  async function askFollowUp(outcome) {
-    if (!outcome.question) return null;
-    const name = outcome.piecesWouldHelp ? "pieces" : "codePage";
-    return (await ask(name, outcome.question, true)) ? name : null;
-  }
 
   function showProgressText(plan, part, tried, triedHere, started) {
     const seconds = (performance.now() - started) / 1000;
@@ -336,16 +329,16 @@
     const refused = api.tooLong(txtEnc.value);
     if (refused) return showMessage(refused.message);
     if (mode === 0 && txtPass.value === "" && !(await ask("emptyPassword", undefined, false))) return;
-    // A failure may offer pieces or another code page; Yes runs again so.
     for (let asPieces = false; ; ) {
       const outcome = await runOnce(mode, asPieces);
       if (outcome.kind === "cancelled" || outcome.kind === "converted") return;
-      const answer = await askFollowUp(outcome);
-      if (answer === null) {
-        showMessage(outcome.message);
-        return;
-      }
-      if (answer === "pieces") asPieces = true;
+      // A failure that pieces or another code page would mend asks so (the
+      // front's FollowUpQuestion, which tells the failure too); Yes runs
+      // again that way, No leaves it there, as the window does.
+      if (!outcome.question) return showMessage(outcome.message);
+      const name = outcome.piecesWouldHelp ? "pieces" : "codePage";
+      if (!(await ask(name, outcome.question, true))) return;
+      if (outcome.piecesWouldHelp) asPieces = true;
       else codepage.value = String(outcome.codePageThatHolds);
     }
   }
