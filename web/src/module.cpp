@@ -207,7 +207,7 @@ struct RangeJob {
 };
 
 // A JSON string of UTF-8 text.
-std::string quoted(std::string_view text) {
+[[gnu::noinline]] std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (const char c : text) {
         if (c == '"' || c == '\\') {
@@ -228,49 +228,66 @@ std::string quoted(std::string_view text) {
 // {"name": "word", ...}; a pair of words in mode order (encode, decode) as a list.
 class JsonWords {
 public:
-    JsonWords& add(std::string_view name, std::string_view word) {
-        entry(name) += quoted(word);
+    [[gnu::noinline]] JsonWords& add(std::string_view name, std::string_view word) {
+        entry(name);
+        json_ += quoted(word);
         return *this;
     }
-    template <typename Words>
-    JsonWords& byMode(std::string_view name, Words words) {
-        entry(name) += "[" + quoted(words(Mode::Encode)) + "," + quoted(words(Mode::Decode)) + "]";
+    [[gnu::noinline]] JsonWords& add(std::string_view name, std::string_view encode, std::string_view decode) {
+        entry(name);
+        json_ += '[';
+        json_ += quoted(encode);
+        json_ += ',';
+        json_ += quoted(decode);
+        json_ += ']';
         return *this;
     }
-    std::string done() const { return json_ + "}"; }
+    std::string done() { return json_ += '}'; }
 
 private:
-    std::string& entry(std::string_view name) {
-        json_ += json_.size() > 1 ? "," : "";
-        return json_ += quoted(name) + ":";
+    void entry(std::string_view name) {
+        if (json_.size() > 1) json_ += ',';
+        json_ += quoted(name);
+        json_ += ':';
     }
     std::string json_ = "{";
 };
 
+// Each record's field names, as JSON lists.
+constexpr std::pair<std::string_view, std::string_view> kRecordFields[] = {
+    {"outcome", QV_OUTCOME_FIELDS(QV_NAME_FIELD)},   {"plan", QV_PLAN_FIELDS(QV_NAME_FIELD)},
+    {"progress", QV_PROGRESS_FIELDS(QV_NAME_FIELD)}, {"range", QV_RANGE_FIELDS(QV_NAME_FIELD)},
+    {"said", QV_SAID_FIELDS(QV_NAME_FIELD)},
+};
+
 // The page's most characters of a text is its own (module_api.js); the
-// password's is the front's.
+// password's is the front's. Built by appending: the module is sent whole
+// with the page, and a chain of string sums inlines to kilobytes.
 std::string boundary() {
-    std::string kinds = "[";
+    std::string json = "{\"records\":{";
+    for (const auto& [name, fields] : kRecordFields) {
+        if (json.back() != '{') json += ',';
+        json.append("\"").append(name).append("\":[").append(fields.substr(0, fields.size() - 1)).append("]");
+    }
+    json += "},\"kinds\":[";
     for (std::size_t value = 0; value < std::size(kKindNames); ++value)
         for (const auto& [kind, name] : kKindNames)
-            if (static_cast<std::size_t>(kind) == value) kinds += (value ? "," : "") + quoted(name);
-    const auto list = [](std::string names) {
-        names.pop_back();  // the last comma
-        return "[" + names + "]";
+            if (static_cast<std::size_t>(kind) == value) json.append(value ? "," : "").append(quoted(name));
+    const std::pair<std::string_view, long long> figures[] = {
+        {"searchLimit", kSearchLimit},
+        {"progressDelayMs", front::kProgressDelay.count()},
+        {"progressSteps", front::kProgressSteps},
+        {"passwordLength", static_cast<long long>(front::kPasswordMaxLength)},
     };
-    return "{\"records\":{\"outcome\":" + list(QV_OUTCOME_FIELDS(QV_NAME_FIELD)) +
-           ",\"plan\":" + list(QV_PLAN_FIELDS(QV_NAME_FIELD)) +
-           ",\"progress\":" + list(QV_PROGRESS_FIELDS(QV_NAME_FIELD)) +
-           ",\"range\":" + list(QV_RANGE_FIELDS(QV_NAME_FIELD)) + ",\"said\":" + list(QV_SAID_FIELDS(QV_NAME_FIELD)) +
-           "},\"kinds\":" + kinds + "]" + ",\"searchLimit\":" + std::to_string(kSearchLimit) +
-           ",\"progressDelayMs\":" + std::to_string(front::kProgressDelay.count()) +
-           ",\"progressSteps\":" + std::to_string(front::kProgressSteps) +
-           ",\"passwordLength\":" + std::to_string(front::kPasswordMaxLength) + "}";
+    json += ']';
+    for (const auto& [name, figure] : figures)
+        json.append(",\"").append(name).append("\":").append(std::to_string(figure));
+    return json += '}';
 }
 
 std::string words() {
     using front::ControlWords;
-    const auto caption = [](Mode mode) { return front::ModeCaption(mode); };
+    constexpr Mode encode = Mode::Encode, decode = Mode::Decode;
     return JsonWords()
         .add("text", ControlWords::text)
         .add("password", ControlWords::password)
@@ -282,11 +299,11 @@ std::string words() {
         .add("ok", ControlWords::ok)
         .add("cancel", ControlWords::cancel)
         .add("copyResult", ControlWords::copyResult)
-        .byMode("modeCaption", caption)
-        .byMode("buttonDescription", front::ButtonDescription)
-        .byMode("modeDescription", front::ModeDescription)
-        .byMode("textPlaceholder", front::TextPlaceholder)
-        .byMode("progressTitle", front::ProgressTitle)
+        .add("modeCaption", front::ModeCaption(encode), front::ModeCaption(decode))
+        .add("buttonDescription", front::ButtonDescription(encode), front::ButtonDescription(decode))
+        .add("modeDescription", front::ModeDescription(encode), front::ModeDescription(decode))
+        .add("textPlaceholder", front::TextPlaceholder(encode), front::TextPlaceholder(decode))
+        .add("progressTitle", front::ProgressTitle(encode), front::ProgressTitle(decode))
         .add("textDescription", front::TextDescription())
         .add("resultDescription", front::ResultDescription())
         .add("resultPlaceholder", front::ResultPlaceholder())
