@@ -226,7 +226,6 @@
     });
   }
 
-
   function showProgressText(plan, part, tried, triedHere, started) {
     const seconds = (performance.now() - started) / 1000;
     const shown = plan.progress(part, tried, triedHere, seconds);
@@ -343,7 +342,7 @@
     }
   }
 
-  // One conversion of the boxes' texts, its outcome shown unless it asks a question.
+  // One conversion of the boxes' texts; a result is shown here.
   async function runOnce(mode, asPieces) {
     const text = txtEnc.value;
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
@@ -364,17 +363,11 @@
       rate.textContent = "";
       setBusy(false);
     }
-    switch (outcome.kind) {
-      case "converted":
-        lastResult = outcome.text;
-        txtDec.value = outcome.text;
-        showNote(outcome.note);
-        break;
-      case "cancelled":
-        break;
-      default:
-        // The message waits for the question it may ask first.
-        break;
+    // A failure's message, or the question it asks, is run()'s to show.
+    if (outcome.kind === "converted") {
+      lastResult = outcome.text;
+      txtDec.value = outcome.text;
+      showNote(outcome.note);
     }
     (mode === 0 && outcome.kind === "cancelled" ? txtEnc : cmdGo).focus();
     return outcome;
