@@ -52,6 +52,20 @@ std::string CodePageDescription() {
     return "The code page the encoded texts are written in; the one they were encoded in decodes them";
 }
 
+std::string_view ProgressTitle(Mode mode) noexcept {
+    return mode == Mode::Encode ? "Searching" : "Decoding";
+}
+
+std::string CopiedNote(std::size_t characters) {
+    return "Copied " + count(characters) + (characters == 1 ? " character." : " characters.");
+}
+
+std::string PageIntroduction() {
+    return "Encodes a text under a password into a one-line encoded text, and decodes it back. Everything runs in "
+           "this page: nothing is sent anywhere and nothing is stored. Not strong protection: the cipher's key has "
+           "40 bits.";
+}
+
 std::string EmptyPasswordQuestion() {
     return "The password is empty.\n\nAnyone can decode a text encoded without a password. Encode it anyway?";
 }
@@ -66,6 +80,13 @@ std::string CodePageQuestion(std::string_view failure, int number, Mode mode) {
     const std::string page = std::to_string(number);
     return std::string(failure) + "\n\nSwitch to code page " + page + " and " +
            (mode == Mode::Encode ? "encode" : "decode") + " the text again?";
+}
+
+std::string FollowUpQuestion(const ConversionOutcome& outcome, Mode mode) {
+    if (outcome.kind != ConversionOutcome::Kind::Failed) return {};
+    if (outcome.piecesWouldHelp) return PiecesQuestion(outcome.message);
+    if (outcome.codePageThatHolds != 0) return CodePageQuestion(outcome.message, outcome.codePageThatHolds, mode);
+    return {};
 }
 
 std::string SearchFailedMessage(std::size_t length) {

@@ -113,13 +113,31 @@ TEST(FrontWords, ProgressSaysAnEncodingMayFailOnlyForASingleSearch) {
     EXPECT_NE(text.find("Piece 1 of 3: 1,234 counters tried."), std::string::npos) << text;
 }
 
+TEST(FrontWords, AFailureAsksToEncodeAsPiecesOrToSwitchCodePage) {
+    ConversionOutcome failed = Failed("Refused.");
+    EXPECT_EQ(FollowUpQuestion(failed, Mode::Encode), "");
+    failed.codePageThatHolds = 1251;
+    EXPECT_EQ(FollowUpQuestion(failed, Mode::Decode), CodePageQuestion("Refused.", 1251, Mode::Decode));
+    failed.piecesWouldHelp = true;  // a failed search: only pieces can help it
+    EXPECT_EQ(FollowUpQuestion(failed, Mode::Encode), PiecesQuestion("Refused."));
+    ConversionOutcome converted = failed;
+    converted.kind = ConversionOutcome::Kind::Converted;
+    EXPECT_EQ(FollowUpQuestion(converted, Mode::Encode), "");
+}
+
 TEST(FrontWords, OneVocabulary) {
     // The user's words: a password (never a key) is encoded (never encrypted).
     const std::string all = SearchFailedMessage(1190) + PiecesQuestion("x") + EmptyPasswordQuestion() +
-                            PasswordDescription(30) + TextPlaceholder(Mode::Encode) + ButtonDescription(Mode::Decode);
+                            PasswordDescription(30) + TextPlaceholder(Mode::Encode) + ButtonDescription(Mode::Decode) +
+                            std::string(ProgressTitle(Mode::Encode)) + CopiedNote(2) +
+                            std::string(ControlWords::password);
     for (const char* word : {"encrypt", "Encrypt", "Key", " key"}) EXPECT_EQ(all.find(word), std::string::npos) << word;
     EXPECT_EQ(CodePageQuestion("Refused.", 1251, Mode::Decode),
               "Refused.\n\nSwitch to code page 1251 and decode the text again?");
+    // A count as the progress counts: grouped, and one character is one.
+    EXPECT_EQ(CopiedNote(1), "Copied 1 character.");
+    EXPECT_EQ(CopiedNote(1234567), "Copied 1,234,567 characters.");
+    EXPECT_EQ(ProgressTitle(Mode::Decode), "Decoding");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // The WebAssembly module under node: the known-answer vectors encode and
 // decode byte for byte, the workers' way of encoding (ranges, smallest
 // counter) gives the library's own result, long texts go as pieces and come
-// back, refusals read as the window's, a text over the page's limit is
-// refused, and running out of memory reads as a sentence.
+// back, refusals read as the window's and offer what would mend them (pieces,
+// the code page that holds the text), the records and their kinds read back
+// by the names the module gives, a text over the page's limit is refused,
+// and running out of memory reads as a sentence.
 // Run: node --test tests/web/module_test.js (QUENDAVIR_WEB_MODULE names the
 // module's build folder, build/web/module by default).
 "use strict";
@@ -13,7 +15,6 @@ const fs = require("fs");
 const path = require("path");
 const { loadModule } = require("./load_module.js");
 const { CounterSearch } = require("../../web/src/counter_search.js");
-const { describeFailure } = require("../../web/src/module_api.js");
 
 const root = path.resolve(__dirname, "../..");
 const moduleDir = process.env.QUENDAVIR_WEB_MODULE || path.join(root, "build/web/module");
@@ -26,9 +27,10 @@ test.before(async () => {
 });
 
 // The page's encoding, with runners that search in this process and finish
-// in a shuffled order, as workers of different speed would.
-async function encodeAsThePageDoes(text, password, runnerCount = 3) {
-  const plan = api.planEncode(text, password);
+// in a shuffled order, as workers of different speed would; `limit` the
+// counters a search tries before it fails, as the page's ?searchLimit.
+async function encodeAsThePageDoes(text, password, runnerCount = 3, { asPieces = false, limit } = {}) {
+  const plan = api.planEncode(text, password, asPieces);
   if (plan.kind !== "plan") return plan;
   try {
     const counters = [];
@@ -39,9 +41,10 @@ async function encodeAsThePageDoes(text, password, runnerCount = 3) {
         run: (from, to) =>
           new Promise((resolve) => setTimeout(() => resolve(job.search(from, to)), (turn++ * 7) % 5)),
       }));
-      const found = await new CounterSearch({ limit: api.searchLimit, runners, range: 64 }).run();
+      const found = await new CounterSearch({ limit: limit || api.searchLimit, runners, range: 64 }).run();
       job.free();
       counters.push(found.counter);
+      if (found.counter < 0) break; // as the page: the first part that finds none ends it
     }
     return plan.finish(counters);
   } finally {
@@ -130,9 +133,125 @@ test("refusals read as the window's, positions as the box shows them", async () 
     const outcome = await run();
     assert.strictEqual(outcome.kind, "failed");
     assert.match(outcome.message, message);
+    assert.strictEqual(outcome.piecesWouldHelp, false);
   }
   assert.ok(api.useCodePage(1251));
   assert.strictEqual(api.decode(api.encode("Жук", "pw").text, "pw").text, "Жук");
+});
+
+// 1,190 characters in two lines: kept whole, its search may fail, and as
+// pieces the lines are the parts. Under this password no counter below
+// 100,000 passes for the whole text, while the pieces pass at 18,744 and 134,
+// so a search cut at 50,000 fails at once (the full search of such a text
+// fails about one time in two, after minutes), and the pieces still pass.
+const sentence = (n) => "A letter that goes on, with café and crème, line by line. ".repeat(20).slice(0, n);
+const MAY_FAIL_TEXT = sentence(780) + "\n" + sentence(409);
+const MAY_FAIL_PASSWORD = "pieces-7";
+const CUT_SEARCH = { limit: 50000 };
+
+test("a failed single search of a text that pieces would split offers them, and pieces as chosen decode back", async () => {
+  api.useCodePage(1252);
+  const failed = await encodeAsThePageDoes(MAY_FAIL_TEXT, MAY_FAIL_PASSWORD, 3, CUT_SEARCH);
+  assert.strictEqual(failed.kind, "failed");
+  assert.strictEqual(failed.piecesWouldHelp, true);
+  assert.match(failed.message, /^The text could not be encoded\./);
+  assert.ok(failed.question.startsWith(failed.message + "\n\n"), failed.question);
+  assert.match(failed.question, /Encode the text as pieces\?$/);
+
+  const pieces = await encodeAsThePageDoes(MAY_FAIL_TEXT, MAY_FAIL_PASSWORD, 3, { ...CUT_SEARCH, asPieces: true });
+  assert.strictEqual(pieces.kind, "converted", pieces.message);
+  assert.strictEqual(pieces.pieces, 2);
+  assert.match(pieces.note, /encoded as 2 pieces/);
+  assert.strictEqual(api.decode(pieces.text, MAY_FAIL_PASSWORD).text, MAY_FAIL_TEXT);
+
+  // Nothing to offer where pieces would not split the text, or were chosen.
+  const cases = [
+    ["a text of one part", "x".repeat(900), {}],
+    ["pieces chosen", MAY_FAIL_TEXT, { asPieces: true }],
+  ];
+  for (const [name, text, options] of cases) {
+    const plan = api.planEncode(text, MAY_FAIL_PASSWORD, options.asPieces);
+    const outcome = plan.finish(plan.parts.map(() => -1));
+    plan.free();
+    assert.strictEqual(outcome.kind, "failed", name);
+    assert.strictEqual(outcome.piecesWouldHelp, false, name);
+    assert.strictEqual(outcome.question, "", name);
+  }
+});
+
+test("the progress says a single search may fail from 1,100 characters, in the plan's own record", () => {
+  api.useCodePage(1252);
+  const mayFail = /may not fit one encoded text/;
+  const plans = { 1099: api.planEncode("x".repeat(1099), "pw"), 1100: api.planEncode("x".repeat(1100), "pw"),
+    asPieces: api.planEncode("x".repeat(1100), "pw", true) };
+  try {
+    // Asked in turn, each plan words its own search.
+    const shown = Object.fromEntries(Object.entries(plans).map(([name, plan]) => [name, plan.progress(0, 5000, 5000, 2)]));
+    assert.doesNotMatch(shown[1099].text, mayFail);
+    assert.match(shown[1100].text, mayFail);
+    assert.doesNotMatch(shown.asPieces.text, mayFail);
+    assert.match(shown.asPieces.text, /^Looking .*\nPiece 1 of 2: 5,000 counters tried\./);
+    assert.strictEqual(shown[1100].rate, "2,500 counters per second");
+    for (const { steps } of Object.values(shown)) assert.ok(steps >= 0 && steps <= api.progressSteps, String(steps));
+    assert.ok(plans.asPieces.progress(1, 4e6, 3e6, 2).steps > shown.asPieces.steps);
+  } finally {
+    Object.values(plans).forEach((plan) => plan.free());
+  }
+});
+
+test("a character the code page lacks offers the code page that holds the text, encoding and decoding", async () => {
+  api.useCodePage(1251);
+  const cyrillic = "Привет,\nмир";
+  const encoded = api.encode(cyrillic, "пароль");
+  api.useCodePage(1252);
+  const cases = [
+    ["encode", () => api.encode(cyrillic, "пароль"), "encode"],
+    ["the page's encode", () => encodeAsThePageDoes(cyrillic, "пароль"), "encode"],
+    ["decode", () => api.decode(encoded.text, "пароль"), "decode"],
+  ];
+  for (const [name, run, verb] of cases) {
+    const outcome = await run();
+    assert.strictEqual(outcome.kind, "failed", name);
+    assert.strictEqual(outcome.codePageThatHolds, 1251, name);
+    assert.strictEqual(outcome.question, `${outcome.message}\n\nSwitch to code page 1251 and ${verb} the text again?`, name);
+  }
+  // A password's character, and a text no one code page holds: nothing to offer.
+  for (const outcome of [api.encode("text", "пароль"), api.encode("Жα", "pw")]) {
+    assert.strictEqual(outcome.codePageThatHolds, 0, outcome.message);
+    assert.strictEqual(outcome.question, "");
+  }
+});
+
+test("records are read by the names the module gives; every kind reads back", () => {
+  const { records, kinds } = api.boundary;
+  assert.deepStrictEqual(kinds, ["converted", "cancelled", "notConnected", "failed"]);
+  for (const name of ["kind", "pieces", "piecesWouldHelp", "codePageThatHolds", "text", "message", "note", "question"])
+    assert.ok(records.outcome.includes(name), name);
+  for (const [layout, fields] of Object.entries(records)) assert.strictEqual(new Set(fields).size, fields.length, layout);
+  kinds.forEach((name, value) => {
+    const outcome = api.outcomeForTests(value);
+    assert.strictEqual(outcome.kind, name);
+    assert.strictEqual(outcome.text, `text ${value}`, name);
+    assert.strictEqual(outcome.message, `message ${value}`, name);
+    assert.strictEqual(outcome.pieces, value + 2, name);
+    assert.strictEqual(outcome.piecesWouldHelp, value % 2 === 1, name);
+    assert.strictEqual(outcome.codePageThatHolds, 1250 + value, name);
+    // The note and the question are the front's, for the kinds that have them.
+    assert.strictEqual(outcome.note !== "", name === "converted", name);
+    assert.strictEqual(outcome.question !== "", name === "failed", name);
+  });
+});
+
+test("the page's words are the front's", () => {
+  const { words } = api;
+  assert.strictEqual(words.password, "Password");
+  assert.deepStrictEqual(words.modeCaption, ["Encode", "Decode"]);
+  assert.strictEqual(words.passwordDescription, `At most ${api.passwordLength} characters. Enter encodes or decodes`);
+  assert.match(words.emptyPasswordQuestion, /^The password is empty\.\n\n/);
+  for (const [name, word] of Object.entries(words))
+    for (const said of [word].flat()) assert.ok(typeof said === "string" && said.length > 0, name);
+  assert.strictEqual(api.copiedNote(24), "Copied 24 characters.");
+  assert.strictEqual(api.decodingProgressText(3145720), "Decoding 3,145,720 characters.\nCancel stops it and leaves the result as it was.");
 });
 
 test("a wrong password brings the window's note", () => {
@@ -217,7 +336,7 @@ test("a module out of memory says so in a sentence, and works again once memory 
       const outcome = short.decode("ENCRYPT:" + "x".repeat(length), "pw");
       failure = outcome.kind === "failed" ? outcome.message : `converted ${outcome.text.length}`;
     } catch (error) {
-      failure = describeFailure(error);
+      failure = short.describeFailure(error);
     }
     assert.match(failure, OUT_OF_MEMORY, `${length} characters`);
   }
@@ -237,6 +356,6 @@ test("failures from the browser or the module read as sentences", () => {
     new WebAssembly.RuntimeError("Aborted(OOM). Build with -s ASSERTIONS=1 for more info."),
     new Error("Uncaught RangeError: Array buffer allocation failed"), // a worker's error event
   ];
-  for (const error of outOfMemory) assert.match(describeFailure(error), OUT_OF_MEMORY, String(error));
-  assert.strictEqual(describeFailure(new Error("the decode worker failed")), "The text could not be converted: the decode worker failed");
+  for (const error of outOfMemory) assert.match(api.describeFailure(error), OUT_OF_MEMORY, String(error));
+  assert.strictEqual(api.describeFailure(new Error("the decode worker failed")), "The text could not be converted: the decode worker failed");
 });

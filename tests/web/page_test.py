@@ -2,9 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The page in headless Chromium through WebDriver, opened from disk:
 round trips typed in, known-answer vectors byte for byte, a long text as
-pieces and back, refusals, the empty-password question, cancel during a long
-search and during a long decode, a text over the length limit, the copy button, keyboard use, a 360-pixel screen, no network
-request; and the page against quendavir-cli both ways.
+pieces and back, refusals, the questions (an empty password, pieces after a
+failed search, the code page that holds the text), the front's words on
+every control, cancel during a long search and during a long decode, a text
+over the length limit, the copy button, keyboard use, a 360-pixel screen, no
+network request; and the page against quendavir-cli both ways.
 
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
 QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
@@ -44,6 +46,17 @@ def as_box(data):
     return data.replace("\r\n", "\n")
 
 
+# 1,190 characters whose single search fails within the first 50,000
+# counters (none below 100,000 passes), while its two pieces pass at 18,744
+# and 134: with ?searchLimit=50000 the search really fails, in a second.
+def may_fail_text():
+    sentence = lambda n: ("A letter that goes on, with café and crème, line by line. " * 20)[:n]
+    return sentence(780) + "\n" + sentence(409)
+
+
+MAY_FAIL_PASSWORD = "pieces-7"
+
+
 def long_letter(length=3000):
     lines, i = [], 0
     while sum(len(l) + 1 for l in lines) < length:
@@ -63,7 +76,10 @@ class PageTest(unittest.TestCase):
 
     def setUp(self):
         self.driver.set_window_size(1000, 1200)
-        self.driver.get(PAGE.as_uri())
+        self.open_page()
+
+    def open_page(self, query=""):
+        self.driver.get(PAGE.as_uri() + query)
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")),
                         "the page did not start")
 
@@ -81,21 +97,37 @@ class PageTest(unittest.TestCase):
     def value(self, element_id):
         return self.js("return document.getElementById(arguments[0]).value", element_id)
 
-    def run_page(self, mode, text, password, code_page=None, timeout=120):
-        """Sets the boxes, presses the button and waits for the run to end; returns the lower box."""
+    def start_run(self, mode, text, password, code_page=None):
+        """Sets the boxes and presses the button."""
         self.set_box("txtEnc", text)
         self.set_box("txtPass", password)
         if code_page is not None:
             self.js("codepage.value = arguments[0]", str(code_page))
         self.el(f"Option1_{mode}").click()
-        self.set_box("txtDec", "")
         self.el("cmdGo").click()
-        if mode == 0 and password == "":
-            self.assertTrue(browser.wait_for(lambda: self.js("return emptyPasswordQuestion.open")))
-            self.el("emptyYes").click()
+
+    def wait_for_the_run(self, timeout=120):
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), timeout),
                         "the run did not end")
         return self.value("txtDec")
+
+    def run_page(self, mode, text, password, code_page=None, timeout=120):
+        """Sets the boxes, presses the button and waits for the run to end; returns the lower box."""
+        self.set_box("txtDec", "")
+        self.start_run(mode, text, password, code_page)
+        if mode == 0 and password == "":
+            self.assertTrue(browser.wait_for(lambda: self.js("return emptyPasswordQuestion.open")))
+            self.el("emptyYes").click()
+        return self.wait_for_the_run(timeout)
+
+    def question(self, name, timeout=60):
+        """The text of the question dialog `name`Question once it is open."""
+        self.assertTrue(browser.wait_for(lambda: self.js(f"return {name}Question.open"), timeout), f"no {name} question")
+        return self.el(f"{name}Text").text
+
+    def answer(self, key):
+        """Answers the open question from the keyboard, where the focus is."""
+        self.driver.switch_to.active_element.send_keys(key)
 
     def message(self):
         """The message box's text, closed with OK; None when none is open."""
@@ -127,9 +159,24 @@ class PageTest(unittest.TestCase):
         self.assertEqual(unnamed, [])
         self.assertEqual(self.el("txtPass").get_attribute("type"), "password")
         self.assertEqual(self.el("txtPass").get_attribute("maxlength"), "30")
-        self.assertEqual(self.el("cmdGo").text, "Encode")
+        # The front's words: the names a screen reader reads, and what each control does.
+        names = {"txtEnc": "Text", "txtPass": "Password", "Option1_0": "Encode", "Option1_1": "Decode",
+                 "cmdGo": "Encode", "codepage": "Code page", "txtDec": "Result", "copy": "Copy result",
+                 "Frame1": "Mode"}
+        for element_id, name in names.items():
+            self.assertEqual(self.el(element_id).accessible_name, name, element_id)
+        # The questions' answers (named by their text once a question shows).
+        self.assertEqual(self.js("return [...document.querySelectorAll('dialog button')].map(b => b.textContent)"),
+                         ["OK", "Yes", "No", "Yes", "No", "Yes", "No"])
+        self.assertEqual(self.el("txtPassDescription").text, "At most 30 characters. Enter encodes or decodes")
+        self.assertEqual(self.js("return txtPass.getAttribute('aria-describedby')"), "txtPassDescription")
+        self.assertEqual(self.el("cmdGo").get_attribute("title"), "Encode this text")
+        self.assertEqual(self.el("txtEnc").get_attribute("placeholder"), "Type or paste the text to encode")
         self.el("Option1_1").click()
         self.assertEqual(self.el("cmdGo").text, "Decode")
+        self.assertEqual(self.el("cmdGo").get_attribute("title"), "Decode this text")
+        self.assertEqual(self.el("txtEnc").get_attribute("placeholder"), "Paste the encoded text to decode")
+        self.assertEqual(self.el("Option1_0").get_attribute("accesskey"), "e")
         self.assertEqual(self.js("return [...codepage.options].map(o => Number(o.value))"),
                          [874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258])
 
@@ -167,14 +214,96 @@ class PageTest(unittest.TestCase):
         # The same bytes as the tool's.
         self.assertEqual(encoded + "\n", self.cli("encode", text, "pieces-pw", "--pieces", "--crlf"))
 
-    def test_text_the_code_page_cannot_hold(self):
-        self.run_page(0, "Hello,\nworld Ж", "pw", 1252)
-        self.assertEqual(self.message(),
-                         'The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
-                         '\n\nCode page 1251 can hold the whole text.')
+    def test_the_page_holds_structure_and_the_module_the_words(self):
+        # page.html itself: no sentence outside its scripts, only the program's name.
+        import html.parser
+
+        class Words(html.parser.HTMLParser):
+            def __init__(self):
+                super().__init__()
+                self.inside, self.words = [], []
+
+            def handle_starttag(self, tag, attrs):
+                if tag not in {"meta", "input", "br"}:  # no end tag
+                    self.inside.append(tag)
+
+            def handle_endtag(self, tag):
+                self.inside.pop()
+
+            def handle_data(self, data):
+                if data.strip() and not set(self.inside) & {"script", "style"}:
+                    self.words.append(data.strip())
+
+        words = Words()
+        words.feed((ROOT / "web/page.html").read_text(encoding="utf-8"))
+        self.assertEqual(set(words.words), {"quendavir"})
+        self.assertIn("Encodes a text under a password", self.el("intro").text)
+
+    def test_text_the_code_page_cannot_hold_offers_the_one_that_does(self):
+        refusal = ('The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
+                   '\n\nCode page 1251 can hold the whole text.')
+        self.set_box("txtDec", "kept")
+        self.start_run(0, "Hello,\nworld Ж", "pw", 1252)
+        self.assertEqual(self.question("codePage"), refusal + "\n\nSwitch to code page 1251 and encode the text again?")
+        self.assertEqual(self.el("codePageQuestion").get_attribute("role"), "alertdialog")
+        self.assertEqual(self.js("return document.activeElement.id"), "codePageYes")  # the default: Yes
+        self.answer(Keys.ESCAPE)  # Escape answers No: nothing more, nothing changed
+        self.wait_for_the_run()
+        self.assertIsNone(self.message())
+        self.assertEqual(self.js("return codepage.value"), "1252")
         self.assertEqual(self.value("txtEnc"), "Hello,\nworld Ж")  # nothing typed is lost
+        # Yes switches the code page and encodes.
+        self.start_run(0, "Hello,\nworld Ж", "pw", 1252)
+        self.question("codePage")
+        self.answer(Keys.ENTER)
+        encoded = self.wait_for_the_run()
+        self.assertEqual(self.js("return codepage.value"), "1251")
+        self.assertEqual(encoded + "\n", self.cli("encode", "Hello,\nworld Ж", "pw", "--crlf", "--codepage", "1251"))
+        # A text encoded in 1251 and decoded under 1252 offers 1251 as well.
+        self.start_run(1, encoded, "pw", 1252)
+        self.assertIn("Switch to code page 1251 and decode the text again?", self.question("codePage"))
+        self.el("codePageYes").click()
+        self.assertEqual(self.wait_for_the_run(), "Hello,\nworld Ж")
+        self.assertEqual(self.js("return codepage.value"), "1251")
+        # A refusal nothing mends is told as it is.
         self.run_page(1, "short", "pw")
         self.assertIn("too short", self.message())
+        self.assertFalse(self.js("return codePageQuestion.open"))
+
+    def test_a_failed_single_search_offers_pieces(self):
+        text = may_fail_text()
+        # From 1,100 characters the progress says the search may fail.
+        self.set_box("txtDec", "kept")
+        self.start_run(0, text, MAY_FAIL_PASSWORD)
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.assertTrue(browser.wait_for(lambda: "may not fit one encoded text" in self.el("progressText").text, 5),
+                        self.el("progressText").text)
+        self.el("cancel").click()
+        self.wait_for_the_run()
+
+        self.open_page("?searchLimit=50000")
+        self.set_box("txtDec", "kept")
+        self.start_run(0, text, MAY_FAIL_PASSWORD)
+        question = self.question("pieces")
+        self.assertTrue(question.startswith("The text could not be encoded."), question)
+        self.assertTrue(question.endswith("Encode the text as pieces?"), question)
+        self.assertEqual(self.el("piecesQuestion").get_attribute("role"), "alertdialog")
+        self.assertEqual(self.js("return document.activeElement.id"), "piecesYes")  # the default: Yes
+        self.answer(Keys.TAB)  # the answers are reached by the keyboard
+        self.assertEqual(self.js("return document.activeElement.id"), "piecesNo")
+        self.answer(Keys.ENTER)  # No: nothing more
+        self.wait_for_the_run()
+        self.assertIsNone(self.message())
+        self.assertEqual(self.value("txtDec"), "kept")
+
+        self.start_run(0, text, MAY_FAIL_PASSWORD)
+        self.question("pieces")
+        self.answer(Keys.ENTER)  # Yes: pieces, each searched within the same cut limit
+        encoded = self.wait_for_the_run()
+        self.assertEqual(len(encoded.split("\n\n")), 2, encoded)
+        self.assertIn("encoded as 2 pieces", self.el("lblHint").text)
+        self.assertEqual(encoded + "\n", self.cli("encode", text, MAY_FAIL_PASSWORD, "--pieces", "--crlf"))
+        self.assertEqual(self.run_page(1, encoded, MAY_FAIL_PASSWORD), text)
 
     def test_wrong_password_hint(self):
         encoded = self.run_page(0, "A sentence long enough to show the hint when decoded wrongly.", "right")
@@ -283,7 +412,8 @@ class PageTest(unittest.TestCase):
             with self.subTest(cancel=cancel):
                 self.js("setTimeout(() => cmdGo.click(), 0)")
                 self.assertTrue(browser.wait_for(lambda: self.js("return !progress.hidden"), 5), "no progress area")
-                self.assertEqual(self.el("progressText").text, f"Decoding {characters:,} characters.")
+                self.assertEqual(self.el("progressText").text,
+                                 f"Decoding {characters:,} characters.\nCancel stops it and leaves the result as it was.")
                 self.assertEqual(self.js("return document.activeElement.id"), "cancel")
                 self.el("txtPass").send_keys("z")  # the boxes take nothing new meanwhile
                 self.assertEqual(self.value("txtPass"), "long text key")
@@ -330,7 +460,7 @@ class PageTest(unittest.TestCase):
                                     {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
         self.el("copy").click()
-        self.assertTrue(browser.wait_for(lambda: self.el("copied").text))
+        self.assertEqual(browser.wait_for(lambda: self.el("copied").text), "Copied 24 characters.")
         copied = self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, e => done(String(e)))")
         self.assertEqual(copied, NOON)

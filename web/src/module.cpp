@@ -6,8 +6,12 @@
 //
 // Strings come in as (pointer, length) of UTF-16 code units in the module's
 // memory; the page wipes its buffers after each call and the module wipes its
-// own copies of a password. Results come back as an Outcome, read through the
-// qv_outcome_* functions and freed (and wiped) with qv_outcome_free.
+// own copies of a password. Each call hands back ONE record: a block of
+// 32-bit fields, named below once (the *_FIELDS lists) and told to the page
+// by qv_boundary(), which module_api.js reads at start. A record's texts are
+// (pointer, length) pairs into memory the record owns, so nothing one call
+// gives is overwritten by the next; a record is freed whole, wiped where it
+// may hold a text.
 #include <emscripten/emscripten.h>
 #include <quendavir/crypt.h>
 #include <quendavir/front/conversion.h>
@@ -22,7 +26,39 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+// The fields of each record, in memory order, each a 32-bit unsigned number;
+// a text is two fields, its pointer and its length in UTF-16 units. These
+// lists make both the structs and the names the page reads them by.
+//
+// An outcome: kind (a value of kKindNames), the pieces an encoding gave, whether
+// pieces would help a failed search (0 or 1), the code page that would hold a
+// refused text (0 for none), the result, the message of a failure, the note
+// above the result and the question a failure asks (FollowUpQuestion).
+// clang-format off
+#define QV_OUTCOME_FIELDS(FIELD) \
+    FIELD(kind) FIELD(pieces) FIELD(piecesWouldHelp) FIELD(codePageThatHolds) \
+    FIELD(text) FIELD(textLength) FIELD(message) FIELD(messageLength) \
+    FIELD(note) FIELD(noteLength) FIELD(question) FIELD(questionLength)
+// clang-format on
+// An encoding's plan, for the workers to search: an outcome record when the
+// text or the password was refused (0 when the plan stands; freed apart), the
+// parts and where each lies in the plan's text (start and length, in turn).
+#define QV_PLAN_FIELDS(FIELD) FIELD(refusal) FIELD(parts) FIELD(bounds) FIELD(text) FIELD(textLength)
+// Where a plan's search stands: the progress bar's steps (of kProgressSteps),
+// the progress text and the counters per second.
+#define QV_PROGRESS_FIELDS(FIELD) FIELD(steps) FIELD(text) FIELD(textLength) FIELD(rate) FIELD(rateLength)
+// A worker's range: whether a counter passed, the first that did, the
+// counters tried.
+#define QV_RANGE_FIELDS(FIELD) FIELD(found) FIELD(counter) FIELD(tried)
+// One sentence.
+#define QV_SAID_FIELDS(FIELD) FIELD(text) FIELD(textLength)
+
+#define QV_DECLARE_FIELD(name) std::uint32_t name = 0;
+#define QV_NAME_FIELD(name) "\"" #name "\","
 
 namespace quendavir::web {
 namespace {
@@ -30,26 +66,114 @@ namespace {
 using front::ConversionOutcome;
 using front::ConversionRequest;
 using front::Mode;
+using Kind = ConversionOutcome::Kind;
+
+static_assert(sizeof(void*) == 4, "a record holds a pointer in 32 bits: the module is wasm32");
+
+struct OutcomeRecord {
+    QV_OUTCOME_FIELDS(QV_DECLARE_FIELD)
+};
+struct PlanRecord {
+    QV_PLAN_FIELDS(QV_DECLARE_FIELD)
+};
+struct ProgressRecord {
+    QV_PROGRESS_FIELDS(QV_DECLARE_FIELD)
+};
+struct RangeRecord {
+    QV_RANGE_FIELDS(QV_DECLARE_FIELD)
+};
+struct SaidRecord {
+    QV_SAID_FIELDS(QV_DECLARE_FIELD)
+};
+
+// Each kind of outcome and the name the page knows it by; the page reads
+// them by value, so the order here is free.
+constexpr std::pair<Kind, std::string_view> kKindNames[] = {
+    {Kind::Converted, "converted"},
+    {Kind::Cancelled, "cancelled"},
+    {Kind::NotConnected, "notConnected"},
+    {Kind::Failed, "failed"},
+};
+static_assert(std::size(kKindNames) == static_cast<std::size_t>(Kind::Failed) + 1, "a kind without a name");
+
+std::uint32_t address(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+std::uint32_t units(const std::u16string& text) {
+    return static_cast<std::uint32_t>(text.size());
+}
 
 std::u16string textAt(const char16_t* text, std::uint32_t length) {
     return length ? std::u16string(text, length) : std::u16string();
 }
 
-// One press of the page's button: the request, what it gave, and for an
-// encoding searched by the page's workers, the parts and their odds.
-struct Outcome {
-    ConversionRequest request;
+// A conversion's outcome as the page reads it: the record, and the texts its
+// fields point into.
+struct Outcome : OutcomeRecord {
+    Mode mode = Mode::Encode;
     ConversionOutcome result;
-    front::EncodingPlan plan;  // views into request.data
-    std::u16string message16;
+    std::u16string messageText, noteText, questionText;
 
     ~Outcome() { WipeSecret(result.text); }
+
+    // Fills the record once the result is final; the texts stay where they are.
+    void seal() {
+        messageText = ToUtf16(result.message);
+        noteText = ToUtf16(front::ResultNote(result, mode));
+        questionText = ToUtf16(front::FollowUpQuestion(result, mode));
+        kind = static_cast<std::uint32_t>(result.kind);
+        pieces = static_cast<std::uint32_t>(result.pieces);
+        piecesWouldHelp = result.piecesWouldHelp ? 1 : 0;
+        codePageThatHolds = static_cast<std::uint32_t>(result.codePageThatHolds);
+        text = address(result.text.data());
+        textLength = units(result.text);
+        message = address(messageText.data());
+        messageLength = units(messageText);
+        note = address(noteText.data());
+        noteLength = units(noteText);
+        question = address(questionText.data());
+        questionLength = units(questionText);
+    }
 };
 
-Outcome* finish(std::unique_ptr<Outcome> outcome) {
-    outcome->message16 = ToUtf16(outcome->result.message);
-    return outcome.release();
+// Seals the outcome and hands its record to the page; null when memory ran out.
+OutcomeRecord* handOver(std::unique_ptr<Outcome> outcome) {
+    try {
+        outcome->seal();
+        return outcome.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
+
+struct Said : SaidRecord {
+    std::u16string words;
+};
+
+SaidRecord* said(const std::string& words) {
+    try {
+        auto record = std::make_unique<Said>();
+        record->words = ToUtf16(words);
+        record->text = address(record->words.data());
+        record->textLength = units(record->words);
+        return record.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// An encoding's plan that the page's workers search, and where it stands.
+struct Plan : PlanRecord {
+    ConversionRequest request;
+    front::EncodingPlan plan;  // views into request.data
+    std::vector<std::uint32_t> partBounds;
+    struct Progress : ProgressRecord {
+        std::u16string textShown, rateShown;
+    } progress;  // the plan's own: each plan reports on itself alone
+
+    ~Plan() { WipeSecret(request.data); }
+};
 
 // The checks EncryptPieces makes before any search, on the whole text, told
 // as the window tells them.
@@ -73,17 +197,123 @@ struct TextBufferFree {
 };
 
 // One part's search in a worker: the code-page bytes of the part and the
-// password, kept between the ranges the worker is handed.
+// password, kept between the ranges the worker is handed, and the last
+// range's record.
 struct RangeJob {
     std::string data;
     std::string password;
-    std::uint64_t lastTried = 0;
+    RangeRecord last;
     ~RangeJob() { WipeSecret(password); }
 };
 
-// The last progress text and share, read by the page right after.
-double progressShare = 0;
-std::u16string progressText;
+// A JSON string of UTF-8 text.
+[[gnu::noinline]] std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[(c >> 4) & 0xf];
+            out += hex[c & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+// {"name": "word", ...}; a pair of words in mode order (encode, decode) as a list.
+class JsonWords {
+public:
+    [[gnu::noinline]] JsonWords& add(std::string_view name, std::string_view word) {
+        entry(name);
+        json_ += quoted(word);
+        return *this;
+    }
+    [[gnu::noinline]] JsonWords& add(std::string_view name, std::string_view encode, std::string_view decode) {
+        entry(name);
+        json_ += '[';
+        json_ += quoted(encode);
+        json_ += ',';
+        json_ += quoted(decode);
+        json_ += ']';
+        return *this;
+    }
+    std::string done() { return json_ += '}'; }
+
+private:
+    void entry(std::string_view name) {
+        if (json_.size() > 1) json_ += ',';
+        json_ += quoted(name);
+        json_ += ':';
+    }
+    std::string json_ = "{";
+};
+
+// Each record's field names, as JSON lists.
+constexpr std::pair<std::string_view, std::string_view> kRecordFields[] = {
+    {"outcome", QV_OUTCOME_FIELDS(QV_NAME_FIELD)},   {"plan", QV_PLAN_FIELDS(QV_NAME_FIELD)},
+    {"progress", QV_PROGRESS_FIELDS(QV_NAME_FIELD)}, {"range", QV_RANGE_FIELDS(QV_NAME_FIELD)},
+    {"said", QV_SAID_FIELDS(QV_NAME_FIELD)},
+};
+
+// The page's most characters of a text is its own (module_api.js); the
+// password's is the front's. Built by appending: the module is sent whole
+// with the page, and a chain of string sums inlines to kilobytes.
+std::string boundary() {
+    std::string json = "{\"records\":{";
+    for (const auto& [name, fields] : kRecordFields) {
+        if (json.back() != '{') json += ',';
+        json.append("\"").append(name).append("\":[").append(fields.substr(0, fields.size() - 1)).append("]");
+    }
+    json += "},\"kinds\":[";
+    for (std::size_t value = 0; value < std::size(kKindNames); ++value)
+        for (const auto& [kind, name] : kKindNames)
+            if (static_cast<std::size_t>(kind) == value) json.append(value ? "," : "").append(quoted(name));
+    const std::pair<std::string_view, long long> figures[] = {
+        {"searchLimit", kSearchLimit},
+        {"progressDelayMs", front::kProgressDelay.count()},
+        {"progressSteps", front::kProgressSteps},
+        {"passwordLength", static_cast<long long>(front::kPasswordMaxLength)},
+    };
+    json += ']';
+    for (const auto& [name, figure] : figures)
+        json.append(",\"").append(name).append("\":").append(std::to_string(figure));
+    return json += '}';
+}
+
+std::string words() {
+    using front::ControlWords;
+    constexpr Mode encode = Mode::Encode, decode = Mode::Decode;
+    return JsonWords()
+        .add("text", ControlWords::text)
+        .add("password", ControlWords::password)
+        .add("result", ControlWords::result)
+        .add("mode", ControlWords::mode)
+        .add("codePage", ControlWords::codePage)
+        .add("yes", ControlWords::yes)
+        .add("no", ControlWords::no)
+        .add("ok", ControlWords::ok)
+        .add("cancel", ControlWords::cancel)
+        .add("copyResult", ControlWords::copyResult)
+        .add("modeCaption", front::ModeCaption(encode), front::ModeCaption(decode))
+        .add("buttonDescription", front::ButtonDescription(encode), front::ButtonDescription(decode))
+        .add("modeDescription", front::ModeDescription(encode), front::ModeDescription(decode))
+        .add("textPlaceholder", front::TextPlaceholder(encode), front::TextPlaceholder(decode))
+        .add("progressTitle", front::ProgressTitle(encode), front::ProgressTitle(decode))
+        .add("textDescription", front::TextDescription())
+        .add("resultDescription", front::ResultDescription())
+        .add("resultPlaceholder", front::ResultPlaceholder())
+        .add("passwordDescription", front::PasswordDescription(front::kPasswordMaxLength))
+        .add("codePageDescription", front::CodePageDescription())
+        .add("emptyPasswordQuestion", front::EmptyPasswordQuestion())
+        .add("outOfMemory", front::OutOfMemoryMessage())
+        .add("introduction", front::PageIntroduction())
+        .done();
+}
 
 }  // namespace
 }  // namespace quendavir::web
@@ -92,6 +322,21 @@ using namespace quendavir;
 using namespace quendavir::web;
 
 extern "C" {
+
+// ------------------------------------------------------------ at start
+
+// What the page needs to read the module, as JSON (UTF-8, zero-ended, kept
+// for the module's life): each record's field names in memory order, the
+// outcome kinds' names by value, and the front's figures the page shows by.
+EMSCRIPTEN_KEEPALIVE const char* qv_boundary() {
+    static const std::string json = boundary();
+    return json.c_str();
+}
+// Every fixed word the page shows, as JSON (UTF-8, zero-ended, kept).
+EMSCRIPTEN_KEEPALIVE const char* qv_words() {
+    static const std::string json = words();
+    return json.c_str();
+}
 
 // ------------------------------------------------------------ code pages
 
@@ -125,8 +370,29 @@ EMSCRIPTEN_KEEPALIVE int qv_use_code_page(int number) {
         return 0;
     }
 }
-EMSCRIPTEN_KEEPALIVE int qv_search_limit() {
-    return kSearchLimit;
+
+// ------------------------------------------------------------ sentences
+
+// Each a said record, freed with qv_said_free; null when memory ran out.
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_too_long_message(double length, double most) {
+    return said(front::TooLongMessage(static_cast<std::size_t>(length), static_cast<std::size_t>(most)));
+}
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_decoding_progress(double length) {
+    return said(front::DecodingProgressText(static_cast<std::size_t>(length)));
+}
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_copied_note(double characters) {
+    return said(front::CopiedNote(static_cast<std::size_t>(characters)));
+}
+// `what` (UTF-16): an error the page met outside the module's conversions.
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_conversion_failed_message(const char16_t* what, std::uint32_t length) {
+    try {
+        return said(front::ConversionFailedMessage(ToUtf8(textAt(what, length))));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+EMSCRIPTEN_KEEPALIVE void qv_said_free(SaidRecord* record) {
+    delete static_cast<Said*>(record);
 }
 
 // ------------------------------------------------------------ conversions
@@ -137,143 +403,152 @@ EMSCRIPTEN_KEEPALIVE int qv_search_limit() {
 // The text's buffer (from malloc, textLength + 1 units) is the module's from
 // here: it is wiped and freed as soon as the request holds the text, so a
 // long text is never in memory three times. Null when memory ran out.
-EMSCRIPTEN_KEEPALIVE Outcome* qv_convert(int mode, char16_t* text, std::uint32_t textLength, const char16_t* password,
-                                         std::uint32_t passwordLength, int boxText) {
+EMSCRIPTEN_KEEPALIVE OutcomeRecord* qv_convert(int mode, char16_t* text, std::uint32_t textLength,
+                                               const char16_t* password, std::uint32_t passwordLength, int boxText) {
     try {
         auto outcome = std::make_unique<Outcome>();
+        ConversionRequest request;
         {
             const std::unique_ptr<char16_t, TextBufferFree> owned(text, TextBufferFree{textLength + 1});
             const std::u16string_view view(text, textLength);
-            outcome->request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
-            outcome->request.data = boxText ? front::BoxTextToData(view) : std::u16string(view);
+            request.mode = mode == 0 ? Mode::Encode : Mode::Decode;
+            request.data = boxText ? front::BoxTextToData(view) : std::u16string(view);
         }
-        outcome->request.password = textAt(password, passwordLength);
+        request.password = textAt(password, passwordLength);
+        outcome->mode = request.mode;
         PiecesControl control;
         control.threads = 1;
-        outcome->result = front::Convert(outcome->request, control);
+        outcome->result = front::Convert(request, control);
         // The text is no longer needed; its memory goes to the result.
-        WipeSecret(outcome->request.data);
-        std::u16string().swap(outcome->request.data);
+        WipeSecret(request.data);
+        std::u16string().swap(request.data);
         if (boxText) front::DataToBoxTextInPlace(outcome->result.text);
-        return finish(std::move(outcome));
+        return handOver(std::move(outcome));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
 // The first step of an encoding that the page's workers search: the checks,
-// and the parts the text is encoded in (one when the window keeps it whole).
-// Kind Converted with no text means "search the parts"; Failed carries the
-// message. Null when memory ran out.
-EMSCRIPTEN_KEEPALIVE Outcome* qv_plan_encode(const char16_t* text, std::uint32_t textLength, const char16_t* password,
-                                             std::uint32_t passwordLength) {
+// and the parts the text is encoded in (one when the window keeps it whole;
+// pieces of at most kMaxPartLength with asPieces, the user's choice after a
+// single search failed). Freed with qv_plan_free. Null when memory ran out.
+EMSCRIPTEN_KEEPALIVE PlanRecord* qv_plan_encode(const char16_t* text, std::uint32_t textLength,
+                                                const char16_t* password, std::uint32_t passwordLength, int asPieces) {
     try {
-        auto outcome = std::make_unique<Outcome>();
-        ConversionRequest& request = outcome->request;
+        auto plan = std::make_unique<Plan>();
+        ConversionRequest& request = plan->request;
         request.mode = Mode::Encode;
         request.data = front::BoxTextToData(std::u16string_view(text, textLength));
         request.password = textAt(password, passwordLength);
+        request.asPieces = asPieces != 0;
         if (auto refused = refusal(request)) {
+            auto outcome = std::make_unique<Outcome>();
             outcome->result = std::move(*refused);
-            return finish(std::move(outcome));
+            OutcomeRecord* record = handOver(std::move(outcome));
+            if (!record) return nullptr;
+            plan->refusal = address(record);
+            return plan.release();
         }
-        outcome->plan = front::PlanEncoding(request.data);
-        outcome->result = {ConversionOutcome::Kind::Converted};
-        outcome->result.pieces = outcome->plan.parts.size();
-        return finish(std::move(outcome));
+        plan->plan = front::PlanEncoding(request.data, request.asPieces);
+        for (const std::u16string_view part : plan->plan.parts) {
+            plan->partBounds.push_back(static_cast<std::uint32_t>(part.data() - request.data.data()));
+            plan->partBounds.push_back(static_cast<std::uint32_t>(part.size()));
+        }
+        plan->parts = static_cast<std::uint32_t>(plan->plan.parts.size());
+        plan->bounds = address(plan->partBounds.data());
+        plan->text = address(request.data.data());
+        plan->textLength = units(request.data);
+        return plan.release();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-// The part's offset and length in the plan's text (CR LF line breaks).
-EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_start(const Outcome* plan, std::uint32_t part) {
-    return static_cast<std::uint32_t>(plan->plan.parts.at(part).data() - plan->request.data.data());
-}
-EMSCRIPTEN_KEEPALIVE std::uint32_t qv_plan_part_length(const Outcome* plan, std::uint32_t part) {
-    return static_cast<std::uint32_t>(plan->plan.parts.at(part).size());
-}
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_text(const Outcome* plan) {
-    return plan->request.data.data();
-}
-
-// The progress area's text while part `part` is searched, `tried` counters
-// in all and `triedHere` of them in this part, after `seconds`; as the
-// window's progress dialog words it. The share of the expected counters
-// tried is left for qv_plan_progress_share.
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_plan_progress(const Outcome* plan, std::uint32_t part, double tried,
-                                                      double triedHere, double seconds) {
-    const PiecesProgress progress =
-        plan->plan.progress(part, static_cast<std::uint64_t>(tried), static_cast<std::uint64_t>(triedHere));
-    progressText = ToUtf16(front::SearchProgressText(progress, seconds, plan->plan.mayFail));
-    progressShare = front::ProgressShare(progress);
-    return progressText.c_str();
-}
-EMSCRIPTEN_KEEPALIVE double qv_plan_progress_share() {
-    return progressShare;
+// Where the plan's search stands while part `part` is searched, `tried`
+// counters in all and `triedHere` of them in this part, after `seconds`; as
+// the window's progress dialog words it. The record is the plan's, renewed
+// by each call. Null when memory ran out.
+EMSCRIPTEN_KEEPALIVE ProgressRecord* qv_plan_progress(Plan* plan, std::uint32_t part, double tried, double triedHere,
+                                                      double seconds) {
+    try {
+        const PiecesProgress progress =
+            plan->plan.progress(part, static_cast<std::uint64_t>(tried), static_cast<std::uint64_t>(triedHere));
+        Plan::Progress& shown = plan->progress;
+        shown.textShown = ToUtf16(front::SearchProgressText(progress, seconds, plan->plan.mayFail));
+        shown.rateShown = seconds > 0 && tried > 0 ? ToUtf16(front::SearchRateText(tried / seconds)) : std::u16string();
+        shown.steps = static_cast<std::uint32_t>(front::ProgressShare(progress) * front::kProgressSteps + 0.5);
+        shown.text = address(shown.textShown.data());
+        shown.textLength = units(shown.textShown);
+        shown.rate = address(shown.rateShown.data());
+        shown.rateLength = units(shown.rateShown);
+        return &shown;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 // The last step: the pieces under the counters the workers found, -1 for a
 // part where none passed. Gives the window's outcome of the same encoding.
-EMSCRIPTEN_KEEPALIVE Outcome* qv_finish_encode(const Outcome* plan, const std::int32_t* counters) {
-    auto outcome = std::make_unique<Outcome>();
+EMSCRIPTEN_KEEPALIVE OutcomeRecord* qv_finish_encode(const Plan* plan, const std::int32_t* counters) {
     try {
-        // The page's key store is in memory; it fails, as the window's does,
-        // only where it cannot be made at all.
-        const ProviderContext context;
-        std::vector<std::u16string> pieces;
-        const auto& parts = plan->plan.parts;
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            if (counters[i] < 0) throw ConversionError();
-            pieces.push_back(EncodeWithCounter(context, std::u16string(parts[i]), plan->request.password, counters[i]));
+        auto outcome = std::make_unique<Outcome>();
+        const ConversionRequest& request = plan->request;
+        try {
+            // The page's key store is in memory; it fails, as the window's
+            // does, only where it cannot be made at all.
+            const ProviderContext context;
+            std::vector<std::u16string> pieces;
+            const auto& parts = plan->plan.parts;
+            for (std::size_t i = 0; i < parts.size(); ++i) {
+                if (counters[i] < 0) throw ConversionError();
+                pieces.push_back(EncodeWithCounter(context, std::u16string(parts[i]), request.password, counters[i]));
+            }
+            outcome->result.kind = Kind::Converted;
+            outcome->result.text = front::DataToBoxText(JoinPieces(pieces, u"\n"));
+            outcome->result.pieces = pieces.size();
+        } catch (const KeyStoreError& error) {
+            outcome->result = front::NotConnected(error);
+        } catch (const ConversionError&) {
+            // As front::Convert: a single search that pieces would split offers them.
+            outcome->result = front::Failed(front::SearchFailedMessage(request.data.size()));
+            outcome->result.piecesWouldHelp = !plan->plan.asPieces && request.data.size() > kMaxPartLength;
+        } catch (const Error& error) {
+            outcome->result = front::Failed(error.what());
         }
-        outcome->result = {ConversionOutcome::Kind::Converted, front::DataToBoxText(JoinPieces(pieces, u"\n"))};
-        outcome->result.pieces = pieces.size();
-    } catch (const KeyStoreError& error) {
-        outcome->result = front::NotConnected(error);
-    } catch (const ConversionError&) {
-        outcome->result = front::Failed(front::SearchFailedMessage(plan->request.data.size()));
-    } catch (const Error& error) {
-        outcome->result = front::Failed(error.what());
+        return handOver(std::move(outcome));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return finish(std::move(outcome));
 }
 
-// 0 Converted, 1 Cancelled, 2 NotConnected, 3 Failed.
-EMSCRIPTEN_KEEPALIVE int qv_outcome_kind(const Outcome* outcome) {
-    return static_cast<int>(outcome->result.kind);
+EMSCRIPTEN_KEEPALIVE void qv_plan_free(PlanRecord* plan) {
+    delete static_cast<Plan*>(plan);
 }
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_text(const Outcome* outcome) {
-    return outcome->result.text.data();
+EMSCRIPTEN_KEEPALIVE void qv_outcome_free(OutcomeRecord* outcome) {
+    delete static_cast<Outcome*>(outcome);
 }
-EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_text_length(const Outcome* outcome) {
-    return static_cast<std::uint32_t>(outcome->result.text.size());
-}
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_message(const Outcome* outcome) {
-    return outcome->message16.data();
-}
-EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_message_length(const Outcome* outcome) {
-    return static_cast<std::uint32_t>(outcome->message16.size());
-}
-EMSCRIPTEN_KEEPALIVE std::uint32_t qv_outcome_pieces(const Outcome* outcome) {
-    return static_cast<std::uint32_t>(outcome->result.pieces);
-}
-// The note above the lower box after a run, as the window shows it; empty for none.
-EMSCRIPTEN_KEEPALIVE const char16_t* qv_outcome_note(Outcome* outcome) {
-    outcome->message16 = ToUtf16(front::ResultNote(outcome->result, outcome->request.mode));
-    return outcome->message16.c_str();
-}
-EMSCRIPTEN_KEEPALIVE void qv_outcome_free(Outcome* outcome) {
-    delete outcome;
+
+// An outcome of kind `kind` whose every field says which it is, made as the
+// conversions make theirs: the module's tests read it back through the
+// page's reader, so a field or a kind the two name differently shows.
+EMSCRIPTEN_KEEPALIVE OutcomeRecord* qv_outcome_for_tests(int kind) {
+    auto outcome = std::make_unique<Outcome>();
+    outcome->mode = kind % 2 ? Mode::Decode : Mode::Encode;
+    outcome->result.kind = static_cast<Kind>(kind);
+    outcome->result.text = u"text " + ToUtf16(std::to_string(kind));
+    outcome->result.message = "message " + std::to_string(kind);
+    outcome->result.pieces = static_cast<std::size_t>(kind) + 2;
+    outcome->result.piecesWouldHelp = kind % 2 == 1;
+    outcome->result.codePageThatHolds = 1250 + kind;
+    return handOver(std::move(outcome));
 }
 
 // ------------------------------------------------- a worker's counter ranges
 
-// The part (box text with CR LF, as qv_plan_text gives it) and the password
-// as the search takes them; nothing when a character is not in the code page
-// (the plan has refused such a text already).
+// The part (box text with CR LF, as the plan's text holds it) and the
+// password as the search takes them; nothing when a character is not in the
+// code page (the plan has refused such a text already).
 EMSCRIPTEN_KEEPALIVE RangeJob* qv_range_job(const char16_t* part, std::uint32_t partLength, const char16_t* password,
                                             std::uint32_t passwordLength) {
     std::u16string password16 = textAt(password, passwordLength);
@@ -287,15 +562,14 @@ EMSCRIPTEN_KEEPALIVE RangeJob* qv_range_job(const char16_t* part, std::uint32_t 
         return nullptr;
     }
 }
-// The first passing counter from .. to - 1, or -1; qv_range_tried tells how
-// many counters that took.
-EMSCRIPTEN_KEEPALIVE std::int32_t qv_range_search(RangeJob* job, std::uint32_t from, std::uint32_t to) {
+// The first passing counter from .. to - 1, and how many counters that took;
+// the record is the job's, renewed by each range.
+EMSCRIPTEN_KEEPALIVE const RangeRecord* qv_range_search(RangeJob* job, std::uint32_t from, std::uint32_t to) {
     const RangeOutcome outcome = SearchCounterRange(job->password, job->data, from, to);
-    job->lastTried = outcome.tried;
-    return outcome.passing ? static_cast<std::int32_t>(*outcome.passing) : -1;
-}
-EMSCRIPTEN_KEEPALIVE double qv_range_tried(const RangeJob* job) {
-    return static_cast<double>(job->lastTried);
+    job->last.found = outcome.passing ? 1 : 0;
+    job->last.counter = outcome.passing ? static_cast<std::uint32_t>(*outcome.passing) : 0;
+    job->last.tried = static_cast<std::uint32_t>(outcome.tried);
+    return &job->last;
 }
 EMSCRIPTEN_KEEPALIVE void qv_range_job_free(RangeJob* job) {
     delete job;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly module's functions with JavaScript types, for the page, its
 // workers and the node tests. Only strings and numbers cross here; every rule
-// of the format is the library's. Buffers that held a password are wiped
-// before they are freed.
+// of the format is the library's, every word the front's. Each module call
+// hands back one record of 32-bit fields whose names (and the outcome kinds'
+// names) the module tells once, at start (qv_boundary): nothing here knows
+// their order. Buffers that held a password are wiped before they are freed.
 "use strict";
 
 // The most characters the page converts: the figure of the tool's 32 MiB
@@ -11,45 +13,54 @@
 // runs out of memory.
 const MAX_TEXT_LENGTH = 32 * 1024 * 1024;
 
-function tooLongMessage(length) {
-  const count = (n) => n.toLocaleString("en-US");
-  return `The text holds ${count(length)} characters, more than ${count(MAX_TEXT_LENGTH)}, the most this page takes.`;
-}
-
-const OUT_OF_MEMORY_MESSAGE =
-  "There is not enough memory to convert this text. Close other tabs or programs, or convert a shorter text.";
-
 class OutOfMemoryError extends Error {
-  constructor() {
-    super(OUT_OF_MEMORY_MESSAGE);
+  constructor(message) {
+    super(message);
     this.name = "OutOfMemoryError";
   }
 }
 
-// What went wrong, as a sentence for the message box. The module lets only
-// its allocation failures escape as exceptions (everything else comes back
-// as an outcome), and emscripten throws those as a bare number, the C++
+// True for what running out of memory looks like from here. The module lets
+// only its allocation failures escape as exceptions (everything else comes
+// back as an outcome), and emscripten throws those as a bare number, the C++
 // exception's address; the browser runs out as a RangeError (a buffer or a
 // string it cannot make), emscripten as an abort naming OOM, and a worker
 // that died of it reports only a message.
-function describeFailure(error) {
+function isOutOfMemory(error) {
   const text = String((error && error.message) || error);
-  const outOfMemory =
+  return (
     error instanceof OutOfMemoryError ||
     typeof error === "number" ||
     error instanceof RangeError ||
-    /\bOOM\b|out of memory|allocation failed|Cannot enlarge memory|Invalid string length|RangeError/i.test(
-      text,
-    );
-  return outOfMemory ? OUT_OF_MEMORY_MESSAGE : `The text could not be converted: ${text}`;
+    /\bOOM\b|out of memory|allocation failed|Cannot enlarge memory|Invalid string length|RangeError/i.test(text)
+  );
 }
 
 function quendavirApi(M) {
-  const KINDS = ["converted", "cancelled", "notConnected", "failed"];
+  // UTF-8, zero-ended, as the module keeps its descriptions.
+  function readZeroEnded(pointer) {
+    let end = pointer;
+    while (M.HEAPU8[end] !== 0) end++;
+    const bytes = M.HEAPU8.subarray(pointer, end);
+    if (typeof TextDecoder === "function") return new TextDecoder("utf-8").decode(bytes);
+    return decodeURIComponent(Array.from(bytes, (b) => "%" + b.toString(16).padStart(2, "0")).join(""));
+  }
+
+  const boundary = JSON.parse(readZeroEnded(M._qv_boundary()));
+  // Read now: when memory runs out, reading it then may fail as well.
+  const words = JSON.parse(readZeroEnded(M._qv_words()));
+
+  // A record's fields by the names the module gave, from its 32-bit block.
+  function readRecord(layout, pointer) {
+    const fields = {};
+    const base = pointer >> 2;
+    boundary.records[layout].forEach((name, i) => (fields[name] = M.HEAPU32[base + i]));
+    return fields;
+  }
 
   function allocate(bytes) {
     const pointer = M._malloc(bytes);
-    if (!pointer) throw new OutOfMemoryError();
+    if (!pointer) throw new OutOfMemoryError(words.outOfMemory);
     return pointer;
   }
 
@@ -72,11 +83,11 @@ function quendavirApi(M) {
     }
   }
 
-  // A module function that hands back an outcome: null from it means it ran
+  // A module function that hands back a record: null from it means it ran
   // out of memory.
-  function checked(outcome) {
-    if (!outcome) throw new OutOfMemoryError();
-    return outcome;
+  function checked(record) {
+    if (!record) throw new OutOfMemoryError(words.outOfMemory);
+    return record;
   }
 
   // One copy out of the module's memory, into a flat string.
@@ -89,31 +100,39 @@ function quendavirApi(M) {
     return text;
   }
 
-  function readZeroEnded(pointer) {
-    let end = pointer >> 1;
-    while (M.HEAPU16[end] !== 0) end++;
-    return readText(pointer, end - (pointer >> 1));
+  // Reads an outcome record and frees it.
+  function takeOutcome(pointer) {
+    try {
+      const r = readRecord("outcome", pointer);
+      return {
+        kind: boundary.kinds[r.kind],
+        text: readText(r.text, r.textLength),
+        message: readText(r.message, r.messageLength),
+        note: readText(r.note, r.noteLength),
+        question: readText(r.question, r.questionLength),
+        pieces: r.pieces,
+        piecesWouldHelp: r.piecesWouldHelp === 1,
+        codePageThatHolds: r.codePageThatHolds,
+      };
+    } finally {
+      M._qv_outcome_free(pointer);
+    }
   }
 
-  // Reads an outcome and frees it.
-  function takeOutcome(outcome) {
+  // Reads a sentence the module said and frees it.
+  function takeSaid(pointer) {
     try {
-      const result = {
-        kind: KINDS[M._qv_outcome_kind(outcome)],
-        text: readText(M._qv_outcome_text(outcome), M._qv_outcome_text_length(outcome)),
-        message: readText(M._qv_outcome_message(outcome), M._qv_outcome_message_length(outcome)),
-        pieces: M._qv_outcome_pieces(outcome),
-      };
-      result.note = readZeroEnded(M._qv_outcome_note(outcome));
-      return result;
+      const r = readRecord("said", checked(pointer));
+      return readText(r.text, r.textLength);
     } finally {
-      M._qv_outcome_free(outcome);
+      M._qv_said_free(pointer);
     }
   }
 
   // A text over the limit is refused before any copy of it is made.
   function tooLong(text) {
-    return text.length > MAX_TEXT_LENGTH ? { kind: "failed", message: tooLongMessage(text.length) } : null;
+    if (text.length <= MAX_TEXT_LENGTH) return null;
+    return { kind: "failed", message: takeSaid(M._qv_too_long_message(text.length, MAX_TEXT_LENGTH)) };
   }
 
   function convert(mode, text, password, boxText) {
@@ -135,10 +154,37 @@ function quendavirApi(M) {
   }
 
   return {
-    searchLimit: M._qv_search_limit(),
+    searchLimit: boundary.searchLimit,
     maxTextLength: MAX_TEXT_LENGTH,
+    // The front's figures: when progress shows, its steps, the password's most characters.
+    progressDelayMs: boundary.progressDelayMs,
+    progressSteps: boundary.progressSteps,
+    passwordLength: boundary.passwordLength,
+    // Every fixed word the page shows, the front's (qv_words).
+    words,
+    // The outcome kinds by value and each record's field names, as the module told them.
+    boundary,
     // The refusal of a text over the limit, or null.
     tooLong,
+    // What went wrong, as a sentence for the message box: running out of
+    // memory in any of its guises, or else the error's own words.
+    describeFailure(error) {
+      if (isOutOfMemory(error)) return words.outOfMemory;
+      const what = String((error && error.message) || error);
+      try {
+        return withText(what, (w, wl) => takeSaid(M._qv_conversion_failed_message(w, wl)));
+      } catch (failure) {
+        // Saying it needs memory too.
+        if (isOutOfMemory(failure)) return words.outOfMemory;
+        throw failure;
+      }
+    },
+    decodingProgressText(length) {
+      return takeSaid(M._qv_decoding_progress(length));
+    },
+    copiedNote(characters) {
+      return takeSaid(M._qv_copied_note(characters));
+    },
     codePages() {
       const pages = [];
       for (let i = 0; i < M._qv_code_page_count(); i++) pages.push(M._qv_code_page_at(i));
@@ -147,7 +193,7 @@ function quendavirApi(M) {
     // The code page for a language tag such as "pl-PL" (ASCII).
     codePageForLanguage(tag) {
       const ascii = String(tag).replace(/[^\x20-\x7e]/g, "");
-      const pointer = M._malloc(ascii.length + 1);
+      const pointer = allocate(ascii.length + 1);
       for (let i = 0; i < ascii.length; i++) M.HEAPU8[pointer + i] = ascii.charCodeAt(i);
       M.HEAPU8[pointer + ascii.length] = 0;
       try {
@@ -169,46 +215,61 @@ function quendavirApi(M) {
       return convert(1, text, password, boxText);
     },
     // The checks and the parts of an encoding that workers search; a failed
-    // outcome ({kind, message}) when the text or password is refused.
-    planEncode(text, password) {
+    // outcome when the text or password is refused. asPieces: the user chose
+    // pieces after a single search failed.
+    planEncode(text, password, asPieces = false) {
       const refused = tooLong(text);
       if (refused) return refused;
-      const plan = checked(withText(text, (t, tl) => withText(password, (p, pl) => M._qv_plan_encode(t, tl, p, pl))));
-      if (M._qv_outcome_kind(plan) !== 0) return takeOutcome(plan);
-      const whole = M._qv_plan_text(plan);
+      const pointer = checked(
+        withText(text, (t, tl) => withText(password, (p, pl) => M._qv_plan_encode(t, tl, p, pl, asPieces ? 1 : 0))),
+      );
+      const plan = readRecord("plan", pointer);
+      if (plan.refusal) {
+        M._qv_plan_free(pointer);
+        return takeOutcome(plan.refusal);
+      }
       const parts = [];
-      for (let i = 0; i < M._qv_outcome_pieces(plan); i++)
-        parts.push(readText(whole + 2 * M._qv_plan_part_start(plan, i), M._qv_plan_part_length(plan, i)));
+      for (let i = 0; i < plan.parts; i++) {
+        const start = M.HEAPU32[(plan.bounds >> 2) + 2 * i], length = M.HEAPU32[(plan.bounds >> 2) + 2 * i + 1];
+        parts.push(readText(plan.text + 2 * start, length));
+      }
       return {
         kind: "plan",
         parts,
+        // Where the search stands: {text, steps (of progressSteps), rate}.
         progress(part, tried, triedHere, seconds) {
-          const text = readZeroEnded(M._qv_plan_progress(plan, part, tried, triedHere, seconds));
-          return { text, share: M._qv_plan_progress_share() };
+          const r = readRecord("progress", checked(M._qv_plan_progress(pointer, part, tried, triedHere, seconds)));
+          return { text: readText(r.text, r.textLength), steps: r.steps, rate: readText(r.rate, r.rateLength) };
         },
         // counters: the smallest passing counter of each part, -1 where none passed.
         finish(counters) {
-          const pointer = allocate(4 * counters.length + 4);
-          counters.forEach((c, i) => (M.HEAP32[(pointer >> 2) + i] = c));
+          const array = allocate(4 * counters.length + 4);
+          counters.forEach((c, i) => (M.HEAP32[(array >> 2) + i] = c));
           try {
-            return takeOutcome(checked(M._qv_finish_encode(plan, pointer)));
+            return takeOutcome(checked(M._qv_finish_encode(pointer, array)));
           } finally {
-            M._free(pointer);
+            M._free(array);
           }
         },
         free() {
-          M._qv_outcome_free(plan);
+          M._qv_plan_free(pointer);
         },
       };
+    },
+    // An outcome of each kind whose fields say which it is (the module's
+    // qv_outcome_for_tests), for the tests of this reader.
+    outcomeForTests(kind) {
+      return takeOutcome(checked(M._qv_outcome_for_tests(kind)));
     },
     // A worker's search of one part: ranges of counters in turn.
     rangeJob(part, password) {
       const job = withText(part, (t, tl) => withText(password, (p, pl) => M._qv_range_job(t, tl, p, pl)));
       if (!job) throw new Error("the part or the password is not in the code page");
       return {
+        // {passing, tried}: passing -1 when no counter of from .. to - 1 passes.
         search(from, to) {
-          const passing = M._qv_range_search(job, from, to);
-          return { passing, tried: M._qv_range_tried(job) };
+          const r = readRecord("range", M._qv_range_search(job, from, to));
+          return { passing: r.found ? r.counter : -1, tried: r.tried };
         },
         free() {
           M._qv_range_job_free(job);
@@ -218,4 +279,4 @@ function quendavirApi(M) {
   };
 }
 
-if (typeof module !== "undefined") module.exports = { quendavirApi, describeFailure, OutOfMemoryError };
+if (typeof module !== "undefined") module.exports = { quendavirApi, OutOfMemoryError };

@@ -11,12 +11,63 @@
   const options = [$("Option1_0"), $("Option1_1")], codepage = $("codepage"), lblHint = $("lblHint");
   const progress = $("progress"), progressBar = $("progressBar"), progressText = $("progressText");
   const rate = $("rate"), cancel = $("cancel"), copy = $("copy"), copied = $("copied");
-  const PROGRESS_DELAY_MS = 500; // a search that ends sooner shows no progress, as in the window
-  const MODE_CAPTIONS = ["Encode", "Decode"];
 
   const wasm = Uint8Array.from(atob($("moduleWasm").textContent.trim()), (c) => c.charCodeAt(0));
   const module = await createQuendavirModule({ wasmBinary: wasm, print() {}, printErr() {} });
   const api = quendavirApi(module);
+  const words = api.words;
+  // The counters a search tries before it fails: the library's limit, or
+  // fewer when the page's address asks for it (quendavir.html?searchLimit=N),
+  // which the page's tests use to see a real search fail within a second
+  // instead of the minutes that 99,999,999 counters take. Never more.
+  const asked = Number(new URLSearchParams(location.search).get("searchLimit"));
+  const searchLimit = Number.isInteger(asked) && asked > 0 ? Math.min(asked, api.searchLimit) : api.searchLimit;
+
+  // ------------------------------------------------------------ words
+
+  // Every word shown, the front's: labels name the controls (and so their
+  // accessible names), titles and placeholders say what each does.
+  function showWords() {
+    $("intro").textContent = words.introduction;
+    $("txtEncLabel").textContent = words.text;
+    txtEnc.title = words.textDescription;
+    $("txtPassLabel").textContent = words.password;
+    $("txtPassDescription").textContent = words.passwordDescription;
+    txtPass.maxLength = api.passwordLength;
+    $("Frame1Legend").textContent = words.mode;
+    options.forEach((option, index) => {
+      // The access keys: Alt+E and Alt+D (the caption's first letter, underlined).
+      const caption = words.modeCaption[index];
+      const shown = option.parentElement.querySelector(".caption");
+      const key = document.createElement("u");
+      key.textContent = caption[0];
+      shown.replaceChildren(key, caption.slice(1));
+      option.accessKey = caption[0].toLowerCase();
+      option.title = words.modeDescription[index];
+    });
+    $("codepageLabel").textContent = words.codePage;
+    codepage.title = words.codePageDescription;
+    progressBar.max = api.progressSteps;
+    cancel.textContent = words.cancel;
+    $("txtDecLabel").textContent = words.result;
+    txtDec.title = words.resultDescription;
+    txtDec.placeholder = words.resultPlaceholder;
+    copy.textContent = words.copyResult;
+    $("emptyText").textContent = words.emptyPasswordQuestion;
+    for (const button of document.querySelectorAll("dialog .yes")) button.textContent = words.yes;
+    for (const button of document.querySelectorAll("dialog .no")) button.textContent = words.no;
+    for (const button of document.querySelectorAll("dialog .ok")) button.textContent = words.ok;
+    showMode();
+  }
+
+  // The button's caption and what it does, and the upper box's placeholder, follow the mode.
+  function showMode() {
+    const index = options[1].checked ? 1 : 0;
+    cmdGo.textContent = words.modeCaption[index];
+    cmdGo.title = words.buttonDescription[index];
+    txtEnc.placeholder = words.textPlaceholder[index];
+  }
+  showWords();
 
   // The code page: by the browser's language, by the rule the programs apply to the locale.
   for (const number of api.codePages()) codepage.add(new Option(String(number), String(number)));
@@ -162,13 +213,16 @@
     $("message").showModal();
   }
 
-  function askEmptyPassword() {
-    const dialog = $("emptyPasswordQuestion");
+  // A question (the dialog `name`Question) answered Yes or No; Escape answers
+  // No. The focus starts on the default answer.
+  function ask(name, question, defaultYes) {
+    const dialog = $(`${name}Question`);
+    if (question !== undefined) dialog.querySelector(".said").textContent = question;
     return new Promise((resolve) => {
       dialog.addEventListener("close", () => resolve(dialog.returnValue === "yes"), { once: true });
-      dialog.returnValue = "no"; // Escape answers No
+      dialog.returnValue = "no";
       dialog.showModal();
-      $("emptyNo").focus();
+      dialog.querySelector(defaultYes ? ".yes" : ".no").focus();
     });
   }
 
@@ -176,23 +230,22 @@
     const seconds = (performance.now() - started) / 1000;
     const shown = plan.progress(part, tried, triedHere, seconds);
     progressText.textContent = shown.text;
-    progressBar.value = Math.round(shown.share * 1000);
-    if (seconds > 0 && tried > 0)
-      rate.textContent = `${Math.round(tried / seconds).toLocaleString("en-US")} counters per second`;
+    progressBar.value = shown.steps;
+    rate.textContent = shown.rate;
   }
 
   // The progress area while a text is decoded: no share to show, only Cancel.
   function showDecoding(length) {
-    $("progressTitle").textContent = "Decoding";
+    $("progressTitle").textContent = words.progressTitle[1];
     progressBar.removeAttribute("value");
-    progressText.textContent = `Decoding ${length.toLocaleString("en-US")} characters.`;
+    progressText.textContent = api.decodingProgressText(length);
     progress.hidden = false;
     cancel.focus();
   }
 
   async function decode(text, password) {
     if (!decoder) decoder = startDecoder();
-    const delay = setTimeout(() => showDecoding(text.length), PROGRESS_DELAY_MS);
+    const delay = setTimeout(() => showDecoding(text.length), api.progressDelayMs);
     try {
       return await decoder.decode({ text, password, codePage: Number(codepage.value) });
     } catch (error) {
@@ -205,28 +258,32 @@
     }
   }
 
-  // The window's encoding, the search in workers.
-  async function encode(text, password) {
-    const plan = api.planEncode(text, password);
+  // The window's encoding, the search in workers; asPieces: the user chose
+  // pieces after a single search failed.
+  async function encode(text, password, asPieces) {
+    const plan = api.planEncode(text, password, asPieces);
     if (plan.kind !== "plan") return plan;
     try {
       const started = performance.now();
       const counters = plan.parts.map(() => -1);
       let triedBefore = 0;
       let lastShown = 0;
+      let part = 0;
       const delay = setTimeout(() => {
-        $("progressTitle").textContent = "Searching";
+        $("progressTitle").textContent = words.progressTitle[0];
         progressBar.value = 0;
+        // Until the first range is done, where it stands at the start.
+        if (!progressText.textContent) showProgressText(plan, part, triedBefore, 0, started);
         progress.hidden = false;
         cancel.focus();
-      }, PROGRESS_DELAY_MS);
+      }, api.progressDelayMs);
       try {
-        for (let part = 0; part < plan.parts.length; part++) {
+        for (; part < plan.parts.length; part++) {
           if (!pool) pool = await startPool();
           if (cancelled) return { kind: "cancelled" };
           for (const runner of pool) runner.post({ type: "job", codePage: Number(codepage.value), part: plan.parts[part], password });
           const search = new CounterSearch({
-            limit: api.searchLimit,
+            limit: searchLimit,
             runners: pool,
             onProgress: (triedHere) => {
               const now = performance.now();
@@ -267,50 +324,58 @@
 
   async function run() {
     const mode = options[1].checked ? 1 : 0;
-    const text = txtEnc.value;
     // A text past the limit is refused at once, before any copy of it.
-    const refused = api.tooLong(text);
+    const refused = api.tooLong(txtEnc.value);
     if (refused) return showMessage(refused.message);
-    if (mode === 0 && txtPass.value === "" && !(await askEmptyPassword())) return;
+    if (mode === 0 && txtPass.value === "" && !(await ask("emptyPassword", undefined, false))) return;
+    for (let asPieces = false; ; ) {
+      const outcome = await runOnce(mode, asPieces);
+      if (outcome.kind === "cancelled" || outcome.kind === "converted") return;
+      // A failure that pieces or another code page would mend asks so (the
+      // front's FollowUpQuestion, which tells the failure too); Yes runs
+      // again that way, No leaves it there, as the window does.
+      if (!outcome.question) return showMessage(outcome.message);
+      const name = outcome.piecesWouldHelp ? "pieces" : "codePage";
+      if (!(await ask(name, outcome.question, true))) return;
+      if (outcome.piecesWouldHelp) asPieces = true;
+      else codepage.value = String(outcome.codePageThatHolds);
+    }
+  }
+
+  // One conversion of the boxes' texts; a result is shown here.
+  async function runOnce(mode, asPieces) {
+    const text = txtEnc.value;
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
     showNote("");
     copied.textContent = "";
+    progressText.textContent = "";
     setBusy(true);
     cancelled = false;
     let outcome;
     try {
       api.useCodePage(Number(codepage.value));
-      outcome = mode === 0 ? await encode(text, txtPass.value) : await decode(text, txtPass.value);
+      outcome = mode === 0 ? await encode(text, txtPass.value, asPieces) : await decode(text, txtPass.value);
     } catch (error) {
       endPool();
-      outcome = { kind: "failed", message: describeFailure(error) };
+      outcome = { kind: "failed", message: api.describeFailure(error) };
     } finally {
       progress.hidden = true;
       rate.textContent = "";
       setBusy(false);
     }
-    switch (outcome.kind) {
-      case "converted":
-        lastResult = outcome.text;
-        txtDec.value = outcome.text;
-        showNote(outcome.note);
-        break;
-      case "cancelled":
-        break;
-      default:
-        showMessage(outcome.message);
-        break;
+    // A failure's message, or the question it asks, is run()'s to show.
+    if (outcome.kind === "converted") {
+      lastResult = outcome.text;
+      txtDec.value = outcome.text;
+      showNote(outcome.note);
     }
     (mode === 0 && outcome.kind === "cancelled" ? txtEnc : cmdGo).focus();
+    return outcome;
   }
 
   // ------------------------------------------------------------ wiring
 
-  options.forEach((option, index) =>
-    option.addEventListener("change", () => {
-      if (option.checked) cmdGo.textContent = MODE_CAPTIONS[index];
-    }),
-  );
+  for (const option of options) option.addEventListener("change", showMode);
   cmdGo.addEventListener("click", go);
   txtPass.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
@@ -347,7 +412,7 @@
       txtDec.select();
       document.execCommand("copy");
     }
-    copied.textContent = `Copied ${text.length} characters.`;
+    copied.textContent = api.copiedNote(text.length);
   });
   document.body.dataset.ready = "true";
 })();

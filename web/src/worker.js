@@ -39,9 +39,9 @@ self.onmessage = async (event) => {
       try {
         api.useCodePage(message.codePage);
         const outcome = api.decode(message.text, message.password);
-        self.postMessage({ type: "decoded", outcome: { kind: outcome.kind, text: outcome.text, message: outcome.message, note: outcome.note } });
+        self.postMessage({ type: "decoded", outcome });
       } catch (error) {
-        self.postMessage({ type: "decoded", outcome: { kind: "failed", message: describeFailure(error) } });
+        self.postMessage({ type: "decoded", outcome: { kind: "failed", message: api.describeFailure(error) } });
       }
       break;
   }

@@ -27,7 +27,17 @@ struct ControlWords {
     static constexpr std::string_view encode = "Encode";
     static constexpr std::string_view decode = "Decode";
     static constexpr std::string_view codePage = "Code page";
+    // The answers of a question and a message, and what stops a search.
+    static constexpr std::string_view yes = "Yes";
+    static constexpr std::string_view no = "No";
+    static constexpr std::string_view ok = "OK";
+    static constexpr std::string_view cancel = "Cancel";
+    // The web page's button that copies the result, every character kept.
+    static constexpr std::string_view copyResult = "Copy result";
 };
+
+// The most characters of a password: what the legacy program's box took.
+inline constexpr std::size_t kPasswordMaxLength = 30;
 
 // The mode's caption: "Encode" or "Decode", the button's as well.
 std::string_view ModeCaption(Mode mode) noexcept;
@@ -46,6 +56,12 @@ std::string PasswordDescription(std::size_t maxLength);
 std::string PasswordCutNote(std::size_t maxLength);
 // "Code page 1252, in which the texts are written" and the like.
 std::string CodePageDescription();
+// The title over a running conversion's progress: "Searching", "Decoding".
+std::string_view ProgressTitle(Mode mode) noexcept;
+// After the result was copied: "Copied 1,234 characters."
+std::string CopiedNote(std::size_t characters);
+// What the web page is, above its boxes.
+std::string PageIntroduction();
 
 // ------------------------------------------------------------ questions
 
@@ -55,6 +71,11 @@ std::string PiecesQuestion(std::string_view failure);
 // After a character was refused (`failure`, with the code pages that fit
 // named): offers to convert again under code page `number`.
 std::string CodePageQuestion(std::string_view failure, int number, Mode mode);
+// The question a conversion's outcome in `mode` asks, if any: to encode as
+// pieces after a failed single search (piecesWouldHelp), else to switch to
+// the code page that holds the text (codePageThatHolds); empty for none. Yes
+// is its default answer, and Escape answers No.
+std::string FollowUpQuestion(const ConversionOutcome& outcome, Mode mode);
 
 // ------------------------------------------------------------ messages
 
