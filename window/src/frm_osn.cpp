@@ -296,7 +296,9 @@ void frmOsn::start(bool asPieces) {
     request.data = BoxTextToData(txtEnc->rawText());
     request.password = txtPass->text().toStdU16String();
     request.asPieces = asPieces;
-    // The code page the box shows, whatever set the program's since.
+    // The code page the box shows, whatever set the program's since. The
+    // code page is the program's own: a conversion left running after Cancel
+    // may read the new one from here on; nothing it gives is shown.
     SetSystemCodePage(ChosenCodePage(*cboCodePage));
     runningMode_ = request.mode;
     runningAsPieces_ = asPieces;
