@@ -119,9 +119,8 @@ void WindowScreenFitTest::codePageOnThisScreen() {
     for (QWidget* control : std::initializer_list<QWidget*>{w.cboCodePage, caption}) {
         const QRect at = control->geometry();
         QVERIFY2(w.window.rect().contains(at), qPrintable(control->objectName() + " " + describe(at)));
-        // As wide as it needs; as tall as its line of text and a frame need.
-        QVERIFY2(at.width() >= control->sizeHint().width(), qPrintable(control->objectName() + " " + describe(at)));
-        QVERIFY2(at.height() >= std::min(control->sizeHint().height(), control->fontMetrics().height() + 2),
+        // As large as it needs: a style draws a box that is lower cut off.
+        QVERIFY2(at.width() >= control->sizeHint().width() && at.height() >= control->sizeHint().height(),
                  qPrintable(control->objectName() + " " + describe(at)));
         for (QWidget* other : std::initializer_list<QWidget*>{w.txtEnc, w.txtPass, w.cmdGo, w.Frame1, w.txtDec})
             QVERIFY2(!at.intersects(other->geometry()),

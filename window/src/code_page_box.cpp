@@ -35,17 +35,25 @@ bool ChooseCodePage(QComboBox& box, int number) {
 QRect PlaceCodePage(QLabel& caption, QComboBox& box, const QRect& column, const QRect& row) {
     // As wide as the numbers need, leaving the rest of the column to the
     // options' frame, which may need it on a small screen. As tall as the
-    // button, or as its number's line and frame need where the font is too
-    // tall for the button; the box's own size hint asks for room for an
-    // icon it never shows, more than a window shrunk to a small screen has.
-    const int width = box.sizeHint().width();
-    const int height = std::max(row.height(), std::min(box.sizeHint().height(), box.fontMetrics().height() + 4));
-    // Level with the button; a box taller than it grows about its middle.
-    const int top = row.center().y() - (height - 1) / 2;
-    box.setGeometry(column.left(), top, width, height);
+    // style draws it (a style draws a box lower than that cut off), where
+    // the column holds it and the caption.
     const QSize words = caption.sizeHint();
+    const int width = box.sizeHint().width();
+    const int height = std::min(box.sizeHint().height(), column.height() - words.height());
+    // Level with the button; where the box is taller than the button's
+    // room, as low as the column lets it be.
+    int top = row.center().y() - (height - 1) / 2;
+    top = std::max(std::min(top, column.bottom() + 1 - height), column.top() + words.height());
+    box.setGeometry(column.left(), top, width, height);
     caption.setGeometry(column.left(), top - words.height(), words.width(), words.height());
     return box.geometry().united(caption.geometry());
+}
+
+void CentreCodePage(QLabel& caption, QComboBox& box, int left, int right) {
+    const QRect both = box.geometry().united(caption.geometry());
+    const int shift = std::max(0, (left + (right - left + 1 - both.width()) / 2) - both.left());
+    box.move(box.pos() + QPoint(shift, 0));
+    caption.move(caption.pos() + QPoint(shift, 0));
 }
 
 }  // namespace quendavir::window

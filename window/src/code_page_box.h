@@ -23,8 +23,14 @@ int ChosenCodePage(const QComboBox& box);
 bool ChooseCodePage(QComboBox& box, int number);
 
 // Puts the box at the left of `column`, as wide as its numbers need, level
-// with `row` (Go's), and the caption just above it. Returns the rectangle the two take, for the
+// with `row` (Go's) or as near as the column lets it, and the caption just
+// above it, both inside the column. Returns the rectangle the two take, for the
 // options' frame to keep clear of.
 QRect PlaceCodePage(QLabel& caption, QComboBox& box, const QRect& column, const QRect& row);
+
+// Once the options' frame has taken what it needs: moves the box and its
+// caption right, to the middle of what is left between `left` and `right`;
+// never left of where they are.
+void CentreCodePage(QLabel& caption, QComboBox& box, int left, int right);
 
 }  // namespace quendavir::window

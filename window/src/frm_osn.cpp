@@ -202,6 +202,7 @@ void frmOsn::buildControls() {
     const QRect free(QPoint(codePage.right() + 1 + gap, txtEnc->geometry().bottom() + gap),
                      QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
     FitOptions(*Frame1, Option1, free);
+    CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
     txtDec = makeTextBox(this, "txtDec", said(front::ControlWords::decode));
     txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
