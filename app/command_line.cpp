@@ -125,8 +125,9 @@ std::string HelpText(std::string_view program) {
            "encoded text, and deciphers such a text back.\n"
            "\n"
            "Options:\n"
-           "  --codepage N  the single-byte code page that texts are enciphered in:\n"
-           "                one of " +
+           "  --codepage N  the single-byte code page that texts are enciphered in, until\n"
+           "                another is chosen in the window's Code page list: one of\n"
+           "                " +
            CodePage::supportedText() +
            ".\n"
            "                By default it follows the language of the locale (LC_ALL,\n"

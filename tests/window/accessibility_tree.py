@@ -16,6 +16,7 @@ EXPECTED = [
     ("push button", "Encode", "Encode this text (Ctrl+Enter)"),
     ("radio button", "Encode", "The button encodes the text"),
     ("radio button", "Decode", "The button decodes the text"),
+    ("combo box", "Code page", "The code page the encoded texts are written in; the one they were encoded in decodes them"),
     ("text", "Result", "The encoded or decoded text; copy it from here"),
 ]
 
@@ -31,14 +32,25 @@ def find_application(name, seconds):
     return None
 
 
+def spoken_name(node):
+    # Qt names a list box by its value (the code page's number); a screen
+    # reader says the caption it is labelled by first.
+    if node.getRoleName() != "combo box":
+        return node.name
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY and relation.getNTargets() > 0:
+            return relation.getTarget(0).name
+    return node.name
+
+
 def walk(node, found):
     for child in node:
         if child is None:
             continue
         role = child.getRoleName()
         showing = child.getState().contains(pyatspi.STATE_SHOWING)
-        if showing and role in ("text", "password text", "push button", "radio button", "panel", "label"):
-            found.append((role, child.name, child.description))
+        if showing and role in ("text", "password text", "push button", "radio button", "combo box", "panel", "label"):
+            found.append((role, spoken_name(child), child.description))
         walk(child, found)
 
 
@@ -56,7 +68,9 @@ def main():
     failures = []
     if windows != ["quendavir"]:
         failures.append(f"window names {windows}")
-    controls = [entry for entry in found if entry[0] in ("text", "password text", "push button", "radio button")]
+    controls = [
+        entry for entry in found if entry[0] in ("text", "password text", "push button", "radio button", "combo box")
+    ]
     for wanted in EXPECTED:
         if wanted not in controls:
             failures.append(f"missing {wanted}")

@@ -51,6 +51,7 @@ void WindowKeyboardTest::keysPressTheButton_data() {
     QTest::newRow("Ctrl+Enter in the upper box") << "txtEnc" << int(Qt::Key_Return) << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Enter in the lower box") << "txtDec" << int(Qt::Key_Return) << int(Qt::ControlModifier);
     QTest::newRow("Ctrl+Enter on an option") << "Option1_1" << int(Qt::Key_Return) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+Enter on the code page") << "cboCodePage" << int(Qt::Key_Return) << int(Qt::ControlModifier);
 }
 
 void WindowKeyboardTest::keysPressTheButton() {
@@ -81,6 +82,9 @@ void WindowKeyboardTest::escapeCancelsASearch() {
     w.txtPass->setFocus();
     QTest::keyClick(w.txtPass, Qt::Key_Return);
     QVERIFY(w.window.busy());
+    // The code page, as the mode, takes no choice while a conversion runs.
+    QVERIFY(!w.cboCodePage->isEnabled());
+    QVERIFY(!w.Frame1->isEnabled());
     QWidget* target = &w.window;
     if (inDialog) {
         QProgressDialog* dialog = nullptr;
@@ -92,6 +96,7 @@ void WindowKeyboardTest::escapeCancelsASearch() {
     QTest::keyClick(target, Qt::Key_Escape);
     QVERIFY(finished.count() > 0 || finished.wait(5000));
     QVERIFY(!w.window.busy());
+    QVERIFY(w.cboCodePage->isEnabled());
     QVERIFY(w.txtDec->document()->isEmpty());  // cancelled: the lower box stays as it was
 }
 

@@ -16,6 +16,7 @@ namespace quendavir::testing {
 class WindowMendTest : public QObject {
     Q_OBJECT
 private slots:
+    void cleanup();
     void failedConnectionIsReported();
     void refusedTextIsReported_data();
     void refusedTextIsReported();
@@ -35,6 +36,11 @@ namespace {
 const QString kEndlessText(50000, u'a');
 
 }  // namespace
+
+// A row that switched the code page leaves the next its own.
+void WindowMendTest::cleanup() {
+    SetSystemCodePage(1252);
+}
 
 void WindowMendTest::failedConnectionIsReported() {
     TempDir folder;
@@ -83,7 +89,8 @@ void WindowMendTest::refusedTextIsReported() {
     w.txtPass->setText(password);
     w.chooseMode(mode);
     const QString typed = WindowUnderTest::raw(w.txtEnc);
-    QVERIFY(w.go(1));
+    // Where another code page holds the text, the report offers it: No.
+    QVERIFY(w.go(1, 60000, QMessageBox::No));
     QVERIFY2(w.messages[0].contains(message), qPrintable(w.messages[0]));
     QCOMPARE(WindowUnderTest::raw(w.txtDec), QString("previous result"));
     QCOMPARE(WindowUnderTest::raw(w.txtEnc), typed);
@@ -206,7 +213,7 @@ void WindowMendTest::errorPositionCountsWhatTheUserSees() {
     WindowUnderTest::paste(w.txtEnc, text);
     w.txtPass->setText("pw");
     w.chooseMode(mode);
-    QVERIFY(w.go(1));
+    QVERIFY(w.go(1, 60000, QMessageBox::No));
     QVERIFY2(w.messages[0].contains(where), qPrintable(w.messages[0]));
 }
 

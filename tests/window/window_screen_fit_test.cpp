@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window and its progress dialog on a small screen at the scales and
-// font resolutions a desktop may set. Qt reads QT_SCALE_FACTOR and
+// The window, its code page control and its progress dialog on a small
+// screen at the scales and font resolutions a desktop may set. Qt reads QT_SCALE_FACTOR and
 // QT_FONT_DPI once, when the application starts, so each case runs this
 // program again as a child on a virtual 1,280 x 720 screen, where
 // optionsOnThisScreen and progressOnThisScreen check what they see.
@@ -25,6 +25,7 @@ class WindowScreenFitTest : public QObject {
     Q_OBJECT
 private slots:
     void optionsOnThisScreen();
+    void codePageOnThisScreen();
     void progressOnThisScreen();
     void fitsSmallScreen_data();
     void fitsSmallScreen();
@@ -107,6 +108,29 @@ void WindowScreenFitTest::optionsOnThisScreen() {
         QVERIFY2(!w.Frame1->geometry().intersects(other->geometry()), qPrintable(other->objectName()));
 }
 
+// The code page control and its caption on the screen this run has: whole,
+// clear of every other control, the options' frame included.
+void WindowScreenFitTest::codePageOnThisScreen() {
+    WindowUnderTest w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    auto* caption = w.child<QLabel>("lblCodePage");
+    qInfo("code page %s, caption %s, options frame %s", qPrintable(describe(w.cboCodePage->geometry())),
+          qPrintable(describe(caption->geometry())), qPrintable(describe(w.Frame1->geometry())));
+    for (QWidget* control : std::initializer_list<QWidget*>{w.cboCodePage, caption}) {
+        const QRect at = control->geometry();
+        QVERIFY2(w.window.rect().contains(at), qPrintable(control->objectName() + " " + describe(at)));
+        // As large as it needs: a style draws a box that is lower cut off.
+        QVERIFY2(at.width() >= control->sizeHint().width() && at.height() >= control->sizeHint().height(),
+                 qPrintable(control->objectName() + " " + describe(at)));
+        for (QWidget* other : std::initializer_list<QWidget*>{w.txtEnc, w.txtPass, w.cmdGo, w.Frame1, w.txtDec})
+            QVERIFY2(!at.intersects(other->geometry()),
+                     qPrintable(control->objectName() + " meets " + other->objectName()));
+    }
+    QVERIFY(!caption->geometry().intersects(w.cboCodePage->geometry()));
+    // The caption reads above the box, not beside it.
+    QVERIFY(caption->geometry().bottom() < w.cboCodePage->y());
+}
+
 // The progress dialog of a long search on the screen this run has.
 void WindowScreenFitTest::progressOnThisScreen() {
     WindowUnderTest w;
@@ -173,7 +197,8 @@ void WindowScreenFitTest::fitsSmallScreen() {
     environment.insert("QT_FONT_DPI", fontDpi);
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"optionsOnThisScreen", "progressOnThisScreen"});
+    child.start(QCoreApplication::applicationFilePath(),
+                {"optionsOnThisScreen", "codePageOnThisScreen", "progressOnThisScreen"});
     QVERIFY(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     qInfo().noquote() << output;

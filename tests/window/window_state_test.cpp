@@ -102,12 +102,13 @@ void WindowStateTest::tabOrder() {
     WindowUnderTest w;
     QStringList order;
     QWidget* current = w.txtEnc;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         order << current->objectName();
         do current = current->nextInFocusChain();
         while (current->focusPolicy() == Qt::NoFocus || current->objectName().isEmpty());
     }
-    QCOMPARE(order, QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "txtDec", "txtEnc"}));
+    QCOMPARE(order,
+             QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "cboCodePage", "txtDec", "txtEnc"}));
 }
 
 void WindowStateTest::switchingModes_data() {
@@ -156,6 +157,10 @@ void WindowStateTest::accessKeys() {
     QCOMPARE(w.window.intMode(), std::int16_t{0});
     QCOMPARE(pressed.count(), 0);
     QVERIFY(!w.cmdGo->text().contains('&'));
+    // Alt+C reaches the code page through its caption, and chooses nothing.
+    QTest::keyClick(&w.window, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(w.cboCodePage->hasFocus());
+    QCOMPARE(w.cboCodePage->currentText(), QString("1252"));
 }
 
 // What a screen reader is told, through Qt's accessibility interfaces (the
@@ -174,14 +179,27 @@ void WindowStateTest::accessibleNames() {
         {w.cmdGo, QAccessible::Button, "Encode", "Encode this text (Ctrl+Enter)"},
         {w.Option1[0], QAccessible::RadioButton, "Encode", "The button encodes the text"},
         {w.Option1[1], QAccessible::RadioButton, "Decode", "The button decodes the text"},
+        {w.cboCodePage, QAccessible::ComboBox, "Code page",
+         "The code page the encoded texts are written in; the one they were encoded in decodes them"},
         {w.txtDec, QAccessible::EditableText, "Result", "The encoded or decoded text; copy it from here"},
     };
     for (const Expected& c : controls) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(c.control);
         QVERIFY(face);
         QCOMPARE(face->role(), c.role);
-        QCOMPARE(face->text(QAccessible::Name).remove('&'), c.name);
         QCOMPARE(face->text(QAccessible::Description), c.description);
+        if (c.role != QAccessible::ComboBox) {
+            QCOMPARE(face->text(QAccessible::Name).remove('&'), c.name);
+            continue;
+        }
+        // Qt names a list box by its value where AT-SPI is spoken ("1252")
+        // and by its accessible name elsewhere; a screen reader reads its
+        // name from the caption it is labelled by.
+        QCOMPARE(c.control->accessibleName(), c.name);
+        QCOMPARE(face->text(QAccessible::Value), QString("1252"));
+        const auto labels = face->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->text(QAccessible::Name).remove('&'), c.name);
     }
     QVERIFY(QAccessible::queryAccessibleInterface(w.txtPass)->state().passwordEdit);
     w.chooseMode(1);
@@ -256,13 +274,14 @@ void WindowStateTest::accessibilityTreeFollowsTabOrder() {
             QAccessibleInterface* child = node->child(i);
             if (!child || child->state().invisible) continue;
             const QAccessible::Role role = child->role();
-            if (role == QAccessible::EditableText || role == QAccessible::Button || role == QAccessible::RadioButton)
+            if (role == QAccessible::EditableText || role == QAccessible::Button || role == QAccessible::RadioButton ||
+                role == QAccessible::ComboBox)
                 tree << child->object()->objectName();
             walk(child);
         }
     };
     walk(QAccessible::queryAccessibleInterface(&w.window));
-    QCOMPARE(tree, QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "txtDec"}));
+    QCOMPARE(tree, QStringList({"txtEnc", "txtPass", "cmdGo", "Option1_0", "Option1_1", "cboCodePage", "txtDec"}));
 }
 
 // The window fits every screen down to 1280 x 720 at 144 dots per inch, with

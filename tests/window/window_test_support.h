@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +57,7 @@ struct WindowUnderTest {
     QGroupBox* Frame1 = child<QGroupBox>("Frame1");
     QRadioButton* Option1[2] = {child<QRadioButton>("Option1_0"), child<QRadioButton>("Option1_1")};
     QLabel* lblHint = child<QLabel>("lblHint");
+    QComboBox* cboCodePage = child<QComboBox>("cboCodePage");
 
     WindowUnderTest() { window.show(); }
 

@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 
+#include "code_page_box.h"
+#include "code_page_style.h"
 #include "conversion_runner.h"
 #include "line_breaks.h"
 #include "option_frame.h"
@@ -173,23 +176,45 @@ void frmOsn::buildControls() {
         Option1[static_cast<std::size_t>(index)] = option;
     }
     Option1[0]->setChecked(true);
-    // The frame may grow into the free space between the button and the
-    // boxes above and below it.
+
+    // The code page, in the column the legacy layout leaves free between the
+    // button and the frame: a setting like the mode, so made (and reached by
+    // Tab) after it.
+    lblCodePage = new QLabel("&" + said(front::ControlWords::codePage), this);
+    lblCodePage->setObjectName("lblCodePage");
+    cboCodePage = MakeCodePageBox(this);
+    cboCodePage->setObjectName("cboCodePage");
+    lblCodePage->setBuddy(cboCodePage);
+    if (fit.font < 1.0) cboCodePage->setStyle(CodePageStyle::forScale(fit.font));
+    // Set at once, so that what the box shows is what the next conversion
+    // uses; the box takes no choice while one runs.
+    connect(cboCodePage, &QComboBox::currentIndexChanged, this,
+            [this] { SetSystemCodePage(ChosenCodePage(*cboCodePage)); });
     const int gap = twips.x(60);
-    const QRect free(QPoint(std::max(txtPass->geometry().right(), cmdGo->geometry().right()) + gap,
-                            txtEnc->geometry().bottom() + gap),
+    const int leftColumn = std::max(txtPass->geometry().right(), cmdGo->geometry().right()) + gap;
+    const QRect codePage = PlaceCodePage(*lblCodePage, *cboCodePage,
+                                         QRect(QPoint(leftColumn, txtEnc->geometry().bottom() + gap),
+                                               QPoint(Frame1->geometry().left() - gap, twips.y(5190) - gap)),
+                                         cmdGo->geometry());
+
+    // The frame may grow into the free space between the code page and the
+    // boxes above and below it.
+    const QRect free(QPoint(codePage.right() + 1 + gap, txtEnc->geometry().bottom() + gap),
                      QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
     FitOptions(*Frame1, Option1, free);
+    CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
     txtDec = makeTextBox(this, "txtDec", said(front::ControlWords::decode));
     txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
 
-    // In the order a conversion is made: text, password, button, mode, result.
+    // In the order a conversion is made: text, password, button, then the
+    // settings, mode and code page, and the result.
     setTabOrder(txtEnc, txtPass);
     setTabOrder(txtPass, cmdGo);
     setTabOrder(cmdGo, Option1[0]);
     setTabOrder(Option1[0], Option1[1]);
-    setTabOrder(Option1[1], txtDec);
+    setTabOrder(Option1[1], cboCodePage);
+    setTabOrder(cboCodePage, txtDec);
 
     lblHint = new QLabel(txtDec);
     lblHint->setObjectName("lblHint");
@@ -228,6 +253,9 @@ void frmOsn::describeControls() {
     for (int index = 0; index < 2; ++index)
         Option1[static_cast<std::size_t>(index)]->setAccessibleDescription(
             said(front::ModeDescription(static_cast<Mode>(index))));
+    cboCodePage->setAccessibleName(said(front::ControlWords::codePage));
+    cboCodePage->setAccessibleDescription(said(front::CodePageDescription()));
+    cboCodePage->setToolTip(said(front::CodePageDescription()));
 }
 
 void frmOsn::Form_Load() {
@@ -269,7 +297,12 @@ void frmOsn::start(bool asPieces) {
     request.data = BoxTextToData(txtEnc->rawText());
     request.password = txtPass->text().toStdU16String();
     request.asPieces = asPieces;
+    // The code page the box shows, whatever set the program's since. The
+    // code page is the program's own: a conversion left running after Cancel
+    // may read the new one from here on; nothing it gives is shown.
+    SetSystemCodePage(ChosenCodePage(*cboCodePage));
     runningMode_ = request.mode;
+    runningAsPieces_ = asPieces;
     runningLength_ = request.data.size();
     runningMayFail_ = request.mode == Mode::Encode && front::MayFail(request.data.size(), asPieces);
     lastProgress_.reset();
@@ -287,6 +320,8 @@ void frmOsn::setBusy(bool busy) {
     txtPass->setReadOnly(busy);
     cmdGo->setEnabled(!busy);
     Frame1->setEnabled(!busy);
+    lblCodePage->setEnabled(!busy);
+    cboCodePage->setEnabled(!busy);
     if (busy)
         setCursor(Qt::BusyCursor);
     else
@@ -344,6 +379,11 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
                 if (offerPieces(outcome.message)) return;  // the next search finishes
                 break;
             }
+            // Never the code page in use: it would refuse the text again.
+            if (const int number = outcome.codePageThatHolds; number != 0 && number != ChosenCodePage(*cboCodePage)) {
+                if (offerCodePage(outcome.message, number)) return;  // the next conversion finishes
+                break;
+            }
             QMessageBox::warning(this, windowTitle(), said(outcome.message));
             break;
     }
@@ -353,6 +393,15 @@ void frmOsn::onFinished(const ConversionOutcome& outcome) {
 bool frmOsn::offerPieces(const std::string& failure) {
     if (!ConfirmPieces(this, said(front::PiecesQuestion(failure)))) return false;
     start(true);
+    return true;
+}
+
+bool frmOsn::offerCodePage(const std::string& failure, int number) {
+    if (!ConfirmCodePage(this, said(front::CodePageQuestion(failure, number, runningMode_))) ||
+        !ChooseCodePage(*cboCodePage, number))
+        return false;
+    // The boxes and the mode took nothing new while the question was open.
+    start(runningAsPieces_);
     return true;
 }
 

@@ -33,7 +33,11 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
         const int taller = std::max(0, option->sizeHint().height() - option->height());
         option->setGeometry(option->geometry().adjusted(0, -taller / 2, wider, taller - taller / 2));
     }
-    if (wider > 0) frame.setGeometry(frame.geometry().adjusted(-wider, 0, 0, 0));
+    if (wider > 0) {
+        QRect at = frame.geometry();
+        at.setLeft(std::max(room.left(), at.left() - wider));
+        frame.setGeometry(at);
+    }
     if (OptionsFit(frame, options)) return;
 
     // They overlap each other or the caption: one under the other, the

@@ -29,4 +29,8 @@ bool ConfirmPieces(QWidget* parent, const QString& question) {
     return ask(parent, QMessageBox::Question, question, "piecesQuestion", QMessageBox::Yes);
 }
 
+bool ConfirmCodePage(QWidget* parent, const QString& question) {
+    return ask(parent, QMessageBox::Question, question, "codePageQuestion", QMessageBox::Yes);
+}
+
 }  // namespace quendavir::window

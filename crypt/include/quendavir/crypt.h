@@ -226,7 +226,9 @@ private:
 };
 
 // The single-byte code page that stands for the system's. 1252 until changed;
-// the programs set it once at start, before any conversion runs.
+// the programs set it at start, and the window again when its code page list
+// changes, while none of its conversions runs (one left running after Cancel
+// may then read the new one).
 const CodePage& SystemCodePage() noexcept;
 void SetSystemCodePage(int number);  // throws UnknownCodePageError
 

@@ -54,7 +54,8 @@ std::string ResultPlaceholder();
 std::string PasswordDescription(std::size_t maxLength);
 // Shown while a password cut to the box's limit stays at that length.
 std::string PasswordCutNote(std::size_t maxLength);
-// "Code page 1252, in which the texts are written" and the like.
+// What the code page control is for: which code page the encoded texts are
+// written in, and that the one they were encoded in decodes them.
 std::string CodePageDescription();
 // The title over a running conversion's progress: "Searching", "Decoding".
 std::string_view ProgressTitle(Mode mode) noexcept;

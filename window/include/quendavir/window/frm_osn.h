@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program's one window: an upper box for the text, a password box, Encode
-// or Decode, Go, and a lower box for the result.
+// or Decode, Go, the code page, and a lower box for the result.
 // The legacy names (frmOsn, Option1_Click(int Index), intMode, capitalised
 // parameters such as Data) are kept because they are those of the legacy
 // program whose behaviour and encoded texts this one keeps, so a reader can
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -84,6 +85,11 @@ private:
     // After a single search failed on a long text: asks whether to encode it
     // as pieces (default Yes) and does so. False when the user says No.
     bool offerPieces(const std::string& failure);
+    // After a character was refused that code page `number` holds, with the
+    // whole text: asks whether to switch to it (default Yes) and, on Yes,
+    // shows it in the control and converts the same text again. False when
+    // the user says No.
+    bool offerCodePage(const std::string& failure, int number);
     void setBusy(bool busy);
     void showProgress();
     void onProgress(const PiecesProgress& progress);
@@ -101,6 +107,7 @@ private:
     Mode runningMode_{};
     std::size_t runningLength_ = 0;  // characters of the running conversion, a line break counting two
     bool runningMayFail_ = false;    // a single search that may well fail
+    bool runningAsPieces_ = false;   // run again as it was, after a switch of code page
 
     RawTextEdit* txtEnc = nullptr;
     RawTextEdit* txtDec = nullptr;
@@ -108,6 +115,10 @@ private:
     QPushButton* cmdGo = nullptr;
     QGroupBox* Frame1 = nullptr;
     std::array<QRadioButton*, 2> Option1{};
+    // The code page the next conversion runs under, and its caption (which
+    // carries its access key, Alt+C).
+    QLabel* lblCodePage = nullptr;
+    QComboBox* cboCodePage = nullptr;
     // A note in a bar inside the top of the lower box: the wrong-password
     // hint, or how many pieces a long text was encoded into.
     QLabel* lblHint = nullptr;
