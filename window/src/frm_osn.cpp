@@ -44,7 +44,7 @@ namespace {
 // Client area of the window, in twips.
 constexpr int kClientWidth = 6585;
 constexpr int kClientHeight = 8820;
-constexpr int kPasswordLength = 30;
+constexpr int kPasswordLength = static_cast<int>(front::kPasswordMaxLength);
 
 QString said(std::string_view words) {
     return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
