@@ -6,7 +6,9 @@ pieces and back, refusals, the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
 every control, cancel during a long search and during a long decode, a text
 over the length limit, the copy button, keyboard use, a 360-pixel screen, no
-network request; and the page against quendavir-cli both ways.
+network request; the module the page and its workers run, the main cases
+again with the module without SIMD, the sentence a browser that cannot run
+the page shows; and the page against quendavir-cli both ways.
 
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
 QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
