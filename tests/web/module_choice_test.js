@@ -80,7 +80,7 @@ test("the choice: SIMD where it validates and answers, else the portable module"
     const { start, started } = starter();
     const chosen = await chooseModule({
       simd,
-      portable,
+      portable: () => portable,
       forced: c.forced,
       validate: c.validate,
       start: async (bytes) => {
@@ -102,11 +102,11 @@ test("the choice: SIMD where it validates and answers, else the portable module"
 test("no module that gives the known answer: the page cannot start", async () => {
   const { start } = starter();
   await assert.rejects(
-    chooseModule({ simd, portable, validate: () => false, start: async (bytes) => wrongly(await start(bytes), { searchOff: -1 }) }),
+    chooseModule({ simd, portable: () => portable, validate: () => false, start: async (bytes) => wrongly(await start(bytes), { searchOff: -1 }) }),
     /wrong answer/,
   );
   await assert.rejects(
-    chooseModule({ simd, portable, start: () => Promise.reject(new Error("no WebAssembly here")) }),
+    chooseModule({ simd, portable: () => portable, start: () => Promise.reject(new Error("no WebAssembly here")) }),
     /no WebAssembly here/,
   );
 });

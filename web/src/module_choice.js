@@ -37,9 +37,10 @@ function knownAnswerHolds(api) {
   return encoded.kind === "converted" && encoded.text === KNOWN_ANSWER.encoded;
 }
 
-// Starts a module: start(bytes) resolves to {module, api}; simd and portable
-// are the two modules' bytes; forced "portable" (the page's ?module=portable)
-// skips the SIMD module. Resolves to {kind: "simd" or "portable", wasm,
+// Starts a module: start(bytes) resolves to {module, api}; simd is the SIMD
+// module's bytes, portable() gives the portable one's (decoded from the page
+// only where it runs); forced "portable" (the page's ?module=portable) skips
+// the SIMD module. Resolves to {kind: "simd" or "portable", wasm,
 // module, api}; rejects when the portable module cannot start or fails the
 // known answer too, as then the page cannot run here.
 async function chooseModule({ simd, portable, start, forced = "", validate = (bytes) => WebAssembly.validate(bytes) }) {
@@ -51,9 +52,10 @@ async function chooseModule({ simd, portable, start, forced = "", validate = (by
       // A browser that validates SIMD yet cannot instantiate it: the portable one may still run.
     }
   }
-  const started = await start(portable);
+  const wasm = portable();
+  const started = await start(wasm);
   if (!knownAnswerHolds(started.api)) throw new Error("the module gives a wrong answer in this browser");
-  return { kind: "portable", wasm: portable, ...started };
+  return { kind: "portable", wasm, ...started };
 }
 
 if (typeof module !== "undefined") module.exports = { chooseModule, knownAnswerHolds, KNOWN_ANSWER };

@@ -21,7 +21,7 @@
   const bytes = (id) => Uint8Array.from(atob($(id).textContent.trim()), (c) => c.charCodeAt(0));
   const chosen = await chooseModule({
     simd: bytes("moduleWasm"),
-    portable: bytes("moduleWasmPortable"),
+    portable: () => bytes("moduleWasmPortable"),
     forced: new URLSearchParams(location.search).get("module") || "",
     start: async (wasmBinary) => {
       const module = await createQuendavirModule({ wasmBinary, print() {}, printErr() {} });
