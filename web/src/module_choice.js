@@ -49,7 +49,8 @@ async function chooseModule({ simd, portable, start, forced = "", validate = (by
       const started = await start(simd);
       if (knownAnswerHolds(started.api)) return { kind: "simd", wasm: simd, ...started };
     } catch {
-      // A browser that validates SIMD yet cannot instantiate it: the portable one may still run.
+      // A browser that validates the SIMD module yet cannot start it, or
+      // whose module fails while giving the answer: the portable one may still run.
     }
   }
   const wasm = portable();
