@@ -36,8 +36,9 @@ if(CMAKE_OBJCOPY)
     endforeach()")
 endif()
 include(GNUInstallDirs)
-# The web page that scripts/build-web makes, for copying to any computer;
-# a build without it packages the rest.
-install(FILES ${PROJECT_SOURCE_DIR}/build/web/quendavir.html DESTINATION ${CMAKE_INSTALL_DATADIR}/quendavir OPTIONAL)
+# The web page that scripts/build-web makes, for copying to any computer,
+# with its SHA-256 to check a copy by; a build without it packages the rest.
+install(FILES ${PROJECT_SOURCE_DIR}/build/web/quendavir.html ${PROJECT_SOURCE_DIR}/build/web/quendavir.html.sha256
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/quendavir OPTIONAL)
 
 include(CPack)

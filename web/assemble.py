@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Puts the web page together: page.html with its style, the module's
-JavaScript and WebAssembly (as base64), the page's and the worker's scripts
-inline, so that the one file needs nothing else. Its Content-Security-Policy
-allows exactly those inline scripts and style (by their SHA-256), WebAssembly,
-and workers made from the page's own script; nothing from anywhere else."""
+JavaScript and its two WebAssembly builds (with SIMD and without, as base64),
+the page's and the worker's scripts inline, so that the one file needs nothing
+else; and the front's sentence for a browser that cannot run the page, read
+from the module under node, as the page's HTML shows it before any script
+runs. Its Content-Security-Policy allows exactly those inline scripts and
+style (by their SHA-256), WebAssembly, and workers made from the page's own
+script; nothing from anywhere else."""
 import argparse
 import base64
 import hashlib
+import html
+import json
+import subprocess
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -23,12 +29,32 @@ def inline(text: str, name: str) -> str:
     return text
 
 
+def page_needs_browser(module: str, wasm: str) -> str:
+    """The front's sentence for a browser that cannot run the page, from the
+    module itself (qv_words), so that it is said once, in the front."""
+    script = """
+        const [moduleJs, wasm, apiJs] = process.argv.slice(1);
+        const { quendavirApi } = require(apiJs);
+        require(moduleJs)({ wasmBinary: require("fs").readFileSync(wasm), print() {}, printErr() {} })
+          .then((M) => process.stdout.write(JSON.stringify(quendavirApi(M).words.pageNeedsBrowser)));"""
+    done = subprocess.run(["node", "-e", script, str(Path(module).resolve()), str(Path(wasm).resolve()),
+                           str(HERE / "src/module_api.js")], capture_output=True, text=True, check=True)
+    return json.loads(done.stdout)
+
+
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--module", required=True, help="the module's JavaScript (emscripten's output)")
-    parser.add_argument("--wasm", required=True, help="the module's WebAssembly")
+    parser.add_argument("--wasm", required=True, help="the module's WebAssembly, built with SIMD")
+    parser.add_argument("--module-portable", required=True,
+                        help="the JavaScript of the module built without SIMD, which must be the same")
+    parser.add_argument("--wasm-portable", required=True, help="the module's WebAssembly, built without SIMD")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
+    # The page holds one module script for both builds: emscripten gives the
+    # same one when the two differ only in SIMD, and the page relies on it.
+    if Path(args.module).read_bytes() != Path(args.module_portable).read_bytes():
+        raise SystemExit("the module's JavaScript differs between the SIMD and the portable build")
 
     read = lambda path: Path(path).read_text(encoding="utf-8")
     style = inline(read(HERE / "page.css"), "page.css")
@@ -36,6 +62,9 @@ def main() -> None:
     page_script = inline(read(HERE / "src/counter_search.js") + "\n" + read(HERE / "src/page.js"), "page script")
     worker_script = inline(read(HERE / "src/worker.js"), "worker script")
     wasm = base64.b64encode(Path(args.wasm).read_bytes()).decode()
+    wasm_portable = base64.b64encode(Path(args.wasm_portable).read_bytes()).decode()
+    page_script = inline(read(HERE / "src/module_choice.js") + "\n" + page_script, "page script")
+    needs_browser = html.escape(page_needs_browser(args.module_portable, args.wasm_portable))
 
     csp = "; ".join([
         "default-src 'none'",
@@ -49,6 +78,7 @@ def main() -> None:
     ])
     page = read(HERE / "page.html")
     for key, value in [("@CSP@", csp), ("@STYLE@", style), ("@WASM_BASE64@", wasm),
+                       ("@WASM_PORTABLE_BASE64@", wasm_portable), ("@PAGE_NEEDS_BROWSER@", needs_browser),
                        ("@WORKER_SCRIPT@", worker_script), ("@MODULE_SCRIPT@", module_script),
                        ("@PAGE_SCRIPT@", page_script)]:
         if page.count(key) != 1:

@@ -66,6 +66,15 @@ std::string PageIntroduction() {
            "40 bits.";
 }
 
+std::string PageNeedsBrowserMessage() {
+    // The oldest versions whose Content-Security-Policy allows WebAssembly by
+    // 'wasm-unsafe-eval', which the page's policy names; older ones refuse to
+    // compile the module (or lack WebAssembly, or SIMD, which the page then
+    // does without).
+    return "This browser cannot run this page: it needs JavaScript and WebAssembly, as in Chrome or Edge 97, "
+           "Firefox 102, Safari 16 or any later version.";
+}
+
 std::string EmptyPasswordQuestion() {
     return "The password is empty.\n\nAnyone can decode a text encoded without a password. Encode it anyway?";
 }

@@ -125,6 +125,15 @@ TEST(FrontWords, AFailureAsksToEncodeAsPiecesOrToSwitchCodePage) {
     EXPECT_EQ(FollowUpQuestion(converted, Mode::Encode), "");
 }
 
+TEST(FrontWords, ThePageNamesWhatItNeedsAsPlainText) {
+    const std::string needs = PageNeedsBrowserMessage();
+    // The oldest browsers whose policy allows the page's WebAssembly.
+    for (const char* named : {"JavaScript", "WebAssembly", "Chrome or Edge 97", "Firefox 102", "Safari 16"})
+        EXPECT_NE(needs.find(named), std::string::npos) << named;
+    // Put into the page's HTML as it is, and shown where no script runs.
+    EXPECT_EQ(needs.find_first_of("<>&\"\n"), std::string::npos) << needs;
+}
+
 TEST(FrontWords, OneVocabulary) {
     // The user's words: a password (never a key) is encoded (never encrypted).
     const std::string all = SearchFailedMessage(1190) + PiecesQuestion("x") + EmptyPasswordQuestion() +

@@ -6,7 +6,9 @@ pieces and back, refusals, the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
 every control, cancel during a long search and during a long decode, a text
 over the length limit, the copy button, keyboard use, a 360-pixel screen, no
-network request; and the page against quendavir-cli both ways.
+network request; the module the page and its workers run, the main cases
+again with the module without SIMD, the sentence a browser that cannot run
+the page shows; and the page against quendavir-cli both ways.
 
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
 QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
@@ -15,7 +17,9 @@ import functools
 import http.server
 import json
 import os
+import re
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -78,8 +82,10 @@ class PageTest(unittest.TestCase):
         self.driver.set_window_size(1000, 1200)
         self.open_page()
 
+    QUERY = ""  # the address's query for every page the tests open (PortableModulePageTest's)
+
     def open_page(self, query=""):
-        self.driver.get(PAGE.as_uri() + query)
+        self.driver.get(PAGE.as_uri() + (query or self.QUERY))
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")),
                         "the page did not start")
 
@@ -231,13 +237,65 @@ class PageTest(unittest.TestCase):
                 self.inside.pop()
 
             def handle_data(self, data):
-                if data.strip() and not set(self.inside) & {"script", "style"}:
+                # @NAME@: what assemble.py puts in, the front's words included.
+                if data.strip() and not set(self.inside) & {"script", "style"} and not re.fullmatch(r"@[A-Z_]+@", data):
                     self.words.append(data.strip())
 
         words = Words()
         words.feed((ROOT / "web/page.html").read_text(encoding="utf-8"))
         self.assertEqual(set(words.words), {"quendavir"})
         self.assertIn("Encodes a text under a password", self.el("intro").text)
+
+    def test_the_sentence_for_a_browser_that_cannot_run_the_page(self):
+        # Running, the page hides it and shows its boxes.
+        self.assertFalse(self.el("pageNeedsBrowser").is_displayed())
+        self.assertTrue(self.el("frmOsn").is_displayed())
+        # Before any script runs, the page's HTML shows the sentence alone, as a
+        # browser without JavaScript does.
+        built = PAGE.read_text(encoding="utf-8")
+        self.assertRegex(built, r'<p id="pageNeedsBrowser"[^>]*>This browser cannot run this page: it needs '
+                                r'JavaScript and WebAssembly, as in Chrome or Edge 97, Firefox 102, Safari 16 ')
+        self.assertNotRegex(re.search(r"<p id=\"pageNeedsBrowser\"[^>]*>", built)[0], "hidden")
+        self.assertRegex(built, r'<main id="frmOsn"[^>]*\bhidden\b')
+        # A browser without WebAssembly, and one that refuses to compile it
+        # under the page's policy: as one that does not know 'wasm-unsafe-eval'
+        # (Chrome before 97, Safari before 16) does, with the policy without it.
+        with tempfile.TemporaryDirectory() as folder:
+            refusing = Path(folder) / PAGE.name
+            refusing.write_text(built.replace(" 'wasm-unsafe-eval'", "", 1), encoding="utf-8")
+            for case, address, before in [("no WebAssembly", PAGE.as_uri(), "delete globalThis.WebAssembly;"),
+                                          ("a policy without 'wasm-unsafe-eval'", refusing.as_uri(), "")]:
+                with self.subTest(case=case):
+                    added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
+                    try:
+                        self.driver.get(address)
+                        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'failed'")))
+                        self.assertTrue(self.el("pageNeedsBrowser").is_displayed())
+                        self.assertIn("This browser cannot run this page", self.el("pageNeedsBrowser").text)
+                        self.assertFalse(self.el("frmOsn").is_displayed())
+                    finally:
+                        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
+        self.driver.get_log("browser")  # the failures' messages, which the other tests do not expect
+
+    def test_workers_run_the_module_the_page_chose(self):
+        # Headless Chromium runs SIMD, so the page takes the SIMD module unless told otherwise.
+        kind = "portable" if "module=portable" in self.QUERY else "simd"
+        self.assertEqual(self.js("return document.body.dataset.module"), kind)
+        # The bytes each worker is handed are that module's.
+        self.js("""window.handedOver = [];
+                   const post = Worker.prototype.postMessage;
+                   Worker.prototype.postMessage = function (message, ...rest) {
+                     if (message.type === 'start') handedOver.push(message.wasm);
+                     return post.call(this, message, ...rest);
+                   };""")
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        same = self.js("""const chosen = document.getElementById(arguments[0]).textContent.trim();
+                          const other = document.getElementById(arguments[1]).textContent.trim();
+                          const base64 = (bytes) => btoa(Array.from(bytes, (b) => String.fromCharCode(b)).join(''));
+                          return handedOver.map((bytes) => [base64(bytes) === chosen, base64(bytes) === other]);""",
+                       *(["moduleWasmPortable", "moduleWasm"] if kind == "portable" else ["moduleWasm", "moduleWasmPortable"]))
+        self.assertTrue(same)
+        self.assertEqual(set(map(tuple, same)), {(True, False)})
 
     def test_text_the_code_page_cannot_hold_offers_the_one_that_does(self):
         refusal = ('The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
@@ -522,6 +580,20 @@ class PageTest(unittest.TestCase):
         csp = self.js("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
         self.assertIn("default-src 'none'", csp)
         self.assertIn("connect-src 'none'", csp)
+
+
+class PortableModulePageTest(PageTest):
+    """The main cases again with the module built without SIMD, which a
+    browser without it runs (?module=portable takes it where SIMD runs too)."""
+    QUERY = "?module=portable"
+    CASES = ["test_round_trips_typed_into_the_page", "test_known_answer_vectors_byte_for_byte",
+             "test_long_text_as_pieces_and_back", "test_workers_run_the_module_the_page_chose"]
+
+
+def load_tests(loader, tests, pattern):
+    suite = loader.loadTestsFromTestCase(PageTest)
+    suite.addTests(PortableModulePageTest(name) for name in PortableModulePageTest.CASES)
+    return suite
 
 
 if __name__ == "__main__":

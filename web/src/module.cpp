@@ -312,6 +312,7 @@ std::string words() {
         .add("emptyPasswordQuestion", front::EmptyPasswordQuestion())
         .add("outOfMemory", front::OutOfMemoryMessage())
         .add("introduction", front::PageIntroduction())
+        .add("pageNeedsBrowser", front::PageNeedsBrowserMessage())
         .done();
 }
 

@@ -12,9 +12,24 @@
   const progress = $("progress"), progressBar = $("progressBar"), progressText = $("progressText");
   const rate = $("rate"), cancel = $("cancel"), copy = $("copy"), copied = $("copied");
 
-  const wasm = Uint8Array.from(atob($("moduleWasm").textContent.trim()), (c) => c.charCodeAt(0));
-  const module = await createQuendavirModule({ wasmBinary: wasm, print() {}, printErr() {} });
-  const api = quendavirApi(module);
+  // The module this browser runs (module_choice.js): the SIMD one where it
+  // validates and gives the known answer, else the portable one, whose bytes
+  // the workers get too. quendavir.html?module=portable takes the portable
+  // one wherever SIMD runs, so that the page's tests run it as well. Where
+  // neither starts, the page stays as page.html shows it: the sentence that
+  // the browser cannot run it, the boxes hidden.
+  const bytes = (id) => Uint8Array.from(atob($(id).textContent.trim()), (c) => c.charCodeAt(0));
+  const chosen = await chooseModule({
+    simd: bytes("moduleWasm"),
+    portable: () => bytes("moduleWasmPortable"),
+    forced: new URLSearchParams(location.search).get("module") || "",
+    start: async (wasmBinary) => {
+      const module = await createQuendavirModule({ wasmBinary, print() {}, printErr() {} });
+      return { module, api: quendavirApi(module) };
+    },
+  });
+  const { wasm, api } = chosen;
+  document.body.dataset.module = chosen.kind;
   const words = api.words;
   // The counters a search tries before it fails: the library's limit, or
   // fewer when the page's address asks for it (quendavir.html?searchLimit=N),
@@ -414,5 +429,11 @@
     }
     copied.textContent = api.copiedNote(text.length);
   });
+  $("pageNeedsBrowser").hidden = true;
+  $("frmOsn").hidden = false;
   document.body.dataset.ready = "true";
-})();
+})().catch((error) => {
+  // The page cannot run here: page.html's sentence stays, and says so.
+  document.body.dataset.ready = "failed";
+  console.error(error);
+});

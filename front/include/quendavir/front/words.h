@@ -63,6 +63,11 @@ std::string_view ProgressTitle(Mode mode) noexcept;
 std::string CopiedNote(std::size_t characters);
 // What the web page is, above its boxes.
 std::string PageIntroduction();
+// What the web page shows instead of its boxes where the browser cannot run
+// it (no JavaScript, no WebAssembly, or a Content-Security-Policy it does not
+// know): what it needs and the oldest browsers that have it. Plain text, put
+// into the page's HTML when the page is built.
+std::string PageNeedsBrowserMessage();
 
 // ------------------------------------------------------------ questions
 
