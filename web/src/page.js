@@ -70,7 +70,8 @@
   showWords();
 
   // The code page: by the browser's language, by the rule the programs apply to the locale.
-  for (const number of api.codePages()) codepage.add(new Option(String(number), String(number)));
+  // Each named by the script or languages it writes ("1251 Cyrillic"); the value stays the number.
+  for (const number of api.codePages()) codepage.add(new Option(words.codePageNames[number], String(number)));
   codepage.value = String(api.codePageForLanguage(navigator.language || "C"));
 
   // ------------------------------------------------------------ workers
@@ -180,11 +181,6 @@
     decoder = null;
   }
 
-  // Closing or reloading the page ends the workers with it.
-  window.addEventListener("pagehide", () => {
-    endPool();
-    endDecoder();
-  });
 
   // ------------------------------------------------------------ running
 
@@ -401,6 +397,22 @@
     box.addEventListener("beforeinput", (event) => {
       if (busy) event.preventDefault();
     });
+  // Closing or reloading the page ends the workers with it, as Cancel does:
+  // a page kept in the browser's history and shown again finds the run
+  // cancelled, not failed.
+  window.addEventListener("pagehide", cancelRun);
+  // The controls hold the page's state: what a browser gives back on a reload
+  // or on Back (Firefox keeps the chosen radio, and even the disabled flags
+  // of a run under way) is taken as it comes, and what the page shows with
+  // it, the button's caption, the placeholder and which controls answer, is
+  // worked out from it at start and whenever the page is shown again, never
+  // remembered apart from it.
+  const showState = () => {
+    setBusy(busy);
+    showMode();
+  };
+  window.addEventListener("pageshow", showState);
+  showState();
   txtDec.addEventListener("input", () => showNote(""));
   copy.addEventListener("click", async () => {
     // The box may have been edited; while it shows the result unchanged, the
