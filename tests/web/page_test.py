@@ -223,6 +223,24 @@ class PageTest(unittest.TestCase):
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
         self.assertEqual(self.mode_shown(), [0, "Encode", "Encode this text", "Type or paste the text to encode", False])
 
+    def test_a_page_left_during_a_search_comes_back_cancelled(self):
+        # Leaving the page ends its workers; a browser that keeps the page
+        # whole in its history and shows it again finds the run ended as
+        # Cancel ends it: no message, the result as it was, every control
+        # answering. The two events are sent as the browser sends them.
+        self.set_box("txtDec", "kept")
+        self.set_box("txtEnc", long_letter(6000))
+        self.set_box("txtPass", "leave-me")
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.js("""window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+                   window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));""")
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 5))
+        self.assertIsNone(self.message())
+        self.assertEqual(self.value("txtDec"), "kept")
+        self.assertEqual(self.mode_shown(), [0, "Encode", "Encode this text", "Type or paste the text to encode", False])
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+
     def test_round_trips_typed_into_the_page(self):
         self.el("txtEnc").send_keys("Meet me at noon.")
         self.el("txtPass").send_keys("lantern-42")

@@ -402,11 +402,13 @@
   // cancelled, not failed.
   window.addEventListener("pagehide", cancelRun);
   // The controls hold the page's state: what a browser gives back on a reload
-  // or on Back (Firefox keeps the chosen radio, and even the disabled flags
-  // of a run under way) is taken as it comes, and what the page shows with
-  // it, the button's caption, the placeholder and which controls answer, is
-  // worked out from it at start and whenever the page is shown again, never
-  // remembered apart from it.
+  // or on Back (the chosen radio, in Firefox even the disabled flags of a run
+  // under way, and there possibly once this script has started) is taken as
+  // it comes, and what the page shows with it, the button's caption, the
+  // placeholder and which controls answer, is worked out from it at start and
+  // whenever the page is shown again, never remembered apart from it. Turning
+  // the giving back off (autocomplete="off") would need every such control
+  // marked, and would lose the mode chosen on Back.
   const showState = () => {
     setBusy(busy);
     showMode();
