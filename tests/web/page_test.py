@@ -517,9 +517,12 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.value("txtDec"), "kept")
 
     def test_a_right_to_left_text_lays_out_so_and_keeps_its_order(self):
-        # Each box takes its direction from the text it holds.
-        for element_id in ["txtEnc", "txtPass", "txtDec"]:
-            self.assertEqual(self.el(element_id).get_attribute("dir"), "auto", element_id)
+        # Each box takes its direction from the text it holds; in the text
+        # areas each paragraph from its own.
+        self.assertEqual(self.el("txtPass").get_attribute("dir"), "auto")
+        for element_id in ["txtEnc", "txtDec"]:
+            self.assertEqual(self.js("return getComputedStyle(document.getElementById(arguments[0])).unicodeBidi",
+                                     element_id), "plaintext", element_id)
         direction = lambda element_id: self.js("return getComputedStyle(document.getElementById(arguments[0])).direction",
                                                element_id)
         self.driver.execute_cdp_cmd("Browser.grantPermissions",
@@ -538,7 +541,13 @@ class PageTest(unittest.TestCase):
         copied = self.driver.execute_async_script(
             "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, e => done(String(e)))")
         self.assertEqual(copied, text)
-        # A Latin text in the same boxes turns them back.
+        # Typing turns a box as its first letter goes, and a Latin text in the
+        # same boxes turns them back.
+        self.set_box("txtDec", "")
+        self.el("txtDec").send_keys("1. ש")
+        self.assertEqual(direction("txtDec"), "rtl")
+        self.el("txtDec").send_keys(Keys.HOME, "a")
+        self.assertEqual(direction("txtDec"), "ltr")
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42", 1252), NOON)
         self.assertEqual([direction("txtEnc"), direction("txtDec")], ["ltr", "ltr"])
 

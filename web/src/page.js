@@ -199,6 +199,17 @@
     document.body.style.cursor = value ? "progress" : "";
   }
 
+  // A box's direction, as dir="auto" would make it (see page.css): that of
+  // its first letter, right to left for the scripts written so. Only letters
+  // count: digits and punctuation go either way.
+  const RIGHT_TO_LEFT = /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+  function followDirection(box, text = box.value) {
+    const first = /\p{L}/u.exec(text);
+    const direction = first && RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr";
+    // Set only when it changes: a box laid out anew takes seconds for millions of characters.
+    if (box.dir !== direction) box.dir = direction;
+  }
+
   function showNote(note) {
     lblHint.textContent = note;
     lblHint.hidden = !note;
@@ -341,6 +352,7 @@
   // One conversion of the boxes' texts; a result is shown here.
   async function runOnce(mode, asPieces) {
     const text = txtEnc.value;
+    followDirection(txtEnc, text);
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
     showNote("");
     copied.textContent = "";
@@ -363,6 +375,7 @@
     if (outcome.kind === "converted") {
       lastResult = outcome.text;
       txtDec.value = outcome.text;
+      followDirection(txtDec, outcome.text);
       showNote(outcome.note);
     }
     (mode === 0 && outcome.kind === "cancelled" ? txtEnc : cmdGo).focus();
@@ -412,10 +425,12 @@
   const showState = () => {
     setBusy(busy);
     showMode();
+    for (const box of [txtEnc, txtDec]) followDirection(box);
   };
   window.addEventListener("pageshow", showState);
   showState();
   txtDec.addEventListener("input", () => showNote(""));
+  for (const box of [txtEnc, txtDec]) box.addEventListener("input", () => followDirection(box));
   copy.addEventListener("click", async () => {
     // The box may have been edited; while it shows the result unchanged, the
     // result itself goes, every control character kept.
