@@ -181,7 +181,6 @@
     decoder = null;
   }
 
-
   // ------------------------------------------------------------ running
 
   let busy = false;
@@ -202,7 +201,8 @@
   // A box's direction, as dir="auto" would make it (see page.css): that of
   // its first letter, right to left for the scripts written so. Only letters
   // count: digits and punctuation go either way.
-  const RIGHT_TO_LEFT = /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+  const RIGHT_TO_LEFT =
+    /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
   function followDirection(box, text = box.value) {
     const first = /\p{L}/u.exec(text);
     const direction = first && RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr";
