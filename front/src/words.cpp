@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <quendavir/front/words.h>
 
+#include <utility>
 #include <vector>
 
 namespace quendavir::front {
@@ -50,6 +51,20 @@ std::string PasswordCutNote(std::size_t maxLength) {
 
 std::string CodePageDescription() {
     return "The code page the encoded texts are written in; the one they were encoded in decodes them";
+}
+
+std::string CodePageName(int number) {
+    // The scripts and languages each code page was made for, as their
+    // vendor grouped them: a user knows a language, seldom a number.
+    static constexpr std::pair<int, std::string_view> kWrittenIn[] = {
+        {874, "Thai"},    {1250, "Central European"}, {1251, "Cyrillic"}, {1252, "Western European"},
+        {1253, "Greek"},  {1254, "Turkish"},          {1255, "Hebrew"},   {1256, "Arabic"},
+        {1257, "Baltic"}, {1258, "Vietnamese"},
+    };
+    std::string name = std::to_string(number);
+    for (const auto& [page, writtenIn] : kWrittenIn)
+        if (page == number) name.append(" ").append(writtenIn);
+    return name;
 }
 
 std::string_view ProgressTitle(Mode mode) noexcept {

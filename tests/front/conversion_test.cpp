@@ -7,6 +7,9 @@
 #include <quendavir/front/line_breaks.h>
 #include <quendavir/front/words.h>
 
+#include <set>
+#include <string>
+
 #include "test_support.h"
 
 namespace quendavir::front {
@@ -147,6 +150,23 @@ TEST(FrontWords, OneVocabulary) {
     EXPECT_EQ(CopiedNote(1), "Copied 1 character.");
     EXPECT_EQ(CopiedNote(1234567), "Copied 1,234,567 characters.");
     EXPECT_EQ(ProgressTitle(Mode::Decode), "Decoding");
+}
+
+TEST(FrontWords, EveryCodePageIsNamedByItsNumberAndWhatItWrites) {
+    EXPECT_EQ(CodePageName(1251), "1251 Cyrillic");
+    EXPECT_EQ(CodePageName(874), "874 Thai");
+    EXPECT_EQ(CodePageName(1252), "1252 Western European");
+    // Every page the format carries has a name of its own after its number,
+    // so a list of them reads apart; a number it lacks stays a number.
+    std::set<std::string> names;
+    for (int number : CodePage::supported()) {
+        const std::string name = CodePageName(number), prefix = std::to_string(number) + " ";
+        EXPECT_EQ(name.rfind(prefix, 0), 0u) << name;
+        EXPECT_GT(name.size(), prefix.size()) << name;
+        names.insert(name.substr(prefix.size()));
+    }
+    EXPECT_EQ(names.size(), CodePage::supported().size());
+    EXPECT_EQ(CodePageName(437), "437");
 }
 
 }  // namespace

@@ -249,7 +249,11 @@ test("the page's words are the front's", () => {
   assert.strictEqual(words.passwordDescription, `At most ${api.passwordLength} characters. Enter encodes or decodes`);
   assert.match(words.emptyPasswordQuestion, /^The password is empty\.\n\n/);
   for (const [name, word] of Object.entries(words))
-    for (const said of [word].flat()) assert.ok(typeof said === "string" && said.length > 0, name);
+    for (const said of Array.isArray(word) ? word : typeof word === "object" ? Object.values(word) : [word])
+      assert.ok(typeof said === "string" && said.length > 0, name);
+  // A name for each code page the module takes, by its number.
+  assert.deepStrictEqual(Object.keys(words.codePageNames).map(Number).sort((a, b) => a - b), api.codePages());
+  assert.strictEqual(words.codePageNames[1255], "1255 Hebrew");
   assert.strictEqual(api.copiedNote(24), "Copied 24 characters.");
   assert.strictEqual(api.decodingProgressText(3145720), "Decoding 3,145,720 characters.\nCancel stops it and leaves the result as it was.");
 });

@@ -185,6 +185,67 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.el("Option1_0").get_attribute("accesskey"), "e")
         self.assertEqual(self.js("return [...codepage.options].map(o => Number(o.value))"),
                          [874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258])
+        # Each code page named by what it writes, the front's names.
+        self.assertEqual(self.js("return [...codepage.options].map(o => o.text)"),
+                         ["874 Thai", "1250 Central European", "1251 Cyrillic", "1252 Western European", "1253 Greek",
+                          "1254 Turkish", "1255 Hebrew", "1256 Arabic", "1257 Baltic", "1258 Vietnamese"])
+
+    def mode_shown(self):
+        """The chosen radio, the button's caption and title, the upper box's placeholder, and whether they answer."""
+        return self.js("""return [Option1_1.checked ? 1 : 0, cmdGo.textContent, cmdGo.title, txtEnc.placeholder,
+                                  cmdGo.disabled || Option1_0.disabled || Option1_1.disabled || codepage.disabled]""")
+
+    def press_and_decode_noon(self):
+        self.set_box("txtDec", "")
+        self.set_box("txtEnc", NOON)
+        self.set_box("txtPass", "lantern-42")
+        self.el("cmdGo").click()
+        return self.wait_for_the_run()
+
+    def test_the_button_follows_the_mode_the_browser_gives_back(self):
+        decode = [1, "Decode", "Decode this text", "Paste the encoded text to decode", False]
+        # Back to the page: Chromium loads it anew and gives the radios back as
+        # they were left, before the page's script starts.
+        self.el("Option1_1").click()
+        self.driver.get("data:text/html,<p>elsewhere</p>")
+        self.driver.back()
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+        self.assertEqual(self.js("return performance.getEntriesByType('navigation')[0].type"), "back_forward")
+        self.assertEqual(self.mode_shown(), decode)
+        self.assertEqual(self.press_and_decode_noon(), "Meet me at noon.")
+        # Firefox gives them back once the page's script has run, and may give
+        # back the disabled flags of a run under way too; so does any browser
+        # that shows a page kept whole in its history. Done here by hand, as a
+        # browser does it (no change event), then the page shown: the state
+        # is read again from the controls.
+        self.open_page()
+        self.js("""Option1_1.checked = true;
+                   for (const c of [cmdGo, Option1_0, Option1_1, codepage]) c.disabled = true;
+                   window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));""")
+        self.assertEqual(self.mode_shown(), decode)
+        self.assertEqual(self.press_and_decode_noon(), "Meet me at noon.")
+        # A reload in Chromium starts afresh: Encode, radio and button alike.
+        self.driver.refresh()
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+        self.assertEqual(self.mode_shown(), [0, "Encode", "Encode this text", "Type or paste the text to encode", False])
+
+    def test_a_page_left_during_a_search_comes_back_cancelled(self):
+        # Leaving the page ends its workers; a browser that keeps the page
+        # whole in its history and shows it again finds the run ended as
+        # Cancel ends it: no message, the result as it was, every control
+        # answering. The two events are sent as the browser sends them.
+        self.set_box("txtDec", "kept")
+        self.set_box("txtEnc", long_letter(6000))
+        self.set_box("txtPass", "leave-me")
+        self.el("cmdGo").click()
+        self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+        self.js("""window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+                   window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));""")
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 5))
+        self.assertIsNone(self.message())
+        self.assertEqual(self.value("txtDec"), "kept")
+        self.assertEqual(self.mode_shown(), [0, "Encode", "Encode this text", "Type or paste the text to encode", False])
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
 
     def test_round_trips_typed_into_the_page(self):
         self.el("txtEnc").send_keys("Meet me at noon.")
@@ -512,6 +573,41 @@ class PageTest(unittest.TestCase):
                                  "The text holds 33,554,433 characters, more than 33,554,432, the most this page takes.")
                 self.assertFalse(self.js("return emptyPasswordQuestion.open"))
                 self.assertEqual(self.value("txtDec"), "kept")
+
+    def test_a_right_to_left_text_lays_out_so_and_keeps_its_order(self):
+        # Each box takes its direction from the text it holds; in the text
+        # areas each paragraph from its own.
+        self.assertEqual(self.el("txtPass").get_attribute("dir"), "auto")
+        for element_id in ["txtEnc", "txtDec"]:
+            self.assertEqual(self.js("return getComputedStyle(document.getElementById(arguments[0])).unicodeBidi",
+                                     element_id), "plaintext", element_id)
+        direction = lambda element_id: self.js("return getComputedStyle(document.getElementById(arguments[0])).direction",
+                                               element_id)
+        self.driver.execute_cdp_cmd("Browser.grantPermissions",
+                                    {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        text, password = "שלום, עולם!\nשורה שנייה 2", "סיסמה"
+        encoded = self.run_page(0, text, password, 1255)
+        self.assertEqual([direction("txtEnc"), direction("txtPass"), direction("txtDec")], ["rtl", "rtl", "ltr"])
+        # The encoded text is the tool's, character for character, in the same order.
+        self.assertEqual(encoded + "\n", self.cli("encode", text, password, "--crlf", "--codepage", "1255"))
+        # Decoded, the Hebrew text is laid out right to left; copied out, it is
+        # the same characters in the same order.
+        self.assertEqual(self.run_page(1, encoded, password, 1255), text)
+        self.assertEqual(direction("txtDec"), "rtl")
+        self.el("copy").click()
+        browser.wait_for(lambda: self.el("copied").text)
+        copied = self.driver.execute_async_script(
+            "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, e => done(String(e)))")
+        self.assertEqual(copied, text)
+        # Typing turns a box as its first letter goes, and a Latin text in the
+        # same boxes turns them back.
+        self.set_box("txtDec", "")
+        self.el("txtDec").send_keys("1. ש")
+        self.assertEqual(direction("txtDec"), "rtl")
+        self.el("txtDec").send_keys(Keys.HOME, "a")
+        self.assertEqual(direction("txtDec"), "ltr")
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42", 1252), NOON)
+        self.assertEqual([direction("txtEnc"), direction("txtDec")], ["ltr", "ltr"])
 
     def test_copy_button_keeps_every_character(self):
         self.driver.execute_cdp_cmd("Browser.grantPermissions",

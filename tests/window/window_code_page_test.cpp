@@ -3,6 +3,7 @@
 // sets the one the next conversion uses, and a text the code page refuses,
 // but another holds whole, brings the offer to switch to that one.
 #include <quendavir/crypt.h>
+#include <quendavir/front/words.h>
 
 #include "test_support.h"
 #include "window_test_main.h"
@@ -46,11 +47,16 @@ std::string Bytes(const QString& text, int number) {
 // shows `number`.
 bool ChooseWithKeys(QComboBox* box, int number) {
     box->setFocus();
-    for (int step = 0; step < box->count() && box->currentText() != QString::number(number); ++step) {
-        const int at = box->findText(QString::number(number));
+    for (int step = 0; step < box->count() && box->currentData().toInt() != number; ++step) {
+        const int at = box->findData(number);
         QTest::keyClick(box, at < box->currentIndex() ? Qt::Key_Up : Qt::Key_Down);
     }
-    return box->currentText() == QString::number(number);
+    return box->currentData().toInt() == number;
+}
+
+// The code page's name as the list shows it, "1251 Cyrillic".
+QString Named(int number) {
+    return QString::fromStdString(front::CodePageName(number));
 }
 
 // Answers the question that comes up with a key (Return takes the default
@@ -90,9 +96,13 @@ void WindowCodePageTest::showsTheCodePageInUse() {
     QStringList listed;
     for (int i = 0; i < w.cboCodePage->count(); ++i) listed << w.cboCodePage->itemText(i);
     QStringList supported;
-    for (int number : CodePage::supported()) supported << QString::number(number);
+    for (int number : CodePage::supported()) supported << Named(number);
     QCOMPARE(listed, supported);
-    QCOMPARE(w.cboCodePage->currentText(), QString("1253"));
+    // The name is what a screen reader reads; the closed box shows the
+    // number alone, and takes the room of a number, not of a name.
+    QCOMPARE(w.cboCodePage->currentText(), QString("1253 Greek"));
+    QCOMPARE(w.cboCodePage->currentData().toInt(), 1253);
+    QVERIFY(w.cboCodePage->width() < w.cboCodePage->fontMetrics().horizontalAdvance(Named(1253)));
     QVERIFY(!w.cboCodePage->toolTip().isEmpty());
     QCOMPARE(w.cboCodePage->toolTip(), w.cboCodePage->accessibleDescription());
     QVERIFY(w.cboCodePage->isEnabled());
@@ -116,7 +126,7 @@ void WindowCodePageTest::chosenCodePageEncodesAndDecodes() {
     WindowUnderTest::paste(w.txtEnc, text);
     w.txtPass->setText(kPassword);
     QVERIFY(w.go(1, 60000, QMessageBox::No));  // refused under 1252; the offer declined
-    QCOMPARE(w.cboCodePage->currentText(), QString("1252"));
+    QCOMPARE(w.cboCodePage->currentText(), Named(1252));
 
     QVERIFY(ChooseWithKeys(w.cboCodePage, codePage));
     QCOMPARE(SystemCodePage().number(), codePage);
@@ -171,7 +181,7 @@ void WindowCodePageTest::offerToSwitch() {
     QCOMPARE(WindowUnderTest::raw(w.txtEnc), upper);
     QCOMPARE(w.window.intMode(), std::int16_t(mode));
     if (yes) {
-        QCOMPARE(w.cboCodePage->currentText(), QString("1251"));
+        QCOMPARE(w.cboCodePage->currentText(), Named(1251));
         QCOMPARE(SystemCodePage().number(), 1251);
         const QString result = WindowUnderTest::raw(w.txtDec);
         if (mode == 0)
@@ -179,7 +189,7 @@ void WindowCodePageTest::offerToSwitch() {
         else
             QCOMPARE(result, plain);
     } else {
-        QCOMPARE(w.cboCodePage->currentText(), QString("1252"));
+        QCOMPARE(w.cboCodePage->currentText(), Named(1252));
         QCOMPARE(SystemCodePage().number(), 1252);
         QCOMPARE(WindowUnderTest::raw(w.txtDec), kEarlierResult);
     }

@@ -160,7 +160,7 @@ void WindowStateTest::accessKeys() {
     // Alt+C reaches the code page through its caption, and chooses nothing.
     QTest::keyClick(&w.window, Qt::Key_C, Qt::AltModifier);
     QTRY_VERIFY(w.cboCodePage->hasFocus());
-    QCOMPARE(w.cboCodePage->currentText(), QString("1252"));
+    QCOMPARE(w.cboCodePage->currentText(), QString("1252 Western European"));
 }
 
 // What a screen reader is told, through Qt's accessibility interfaces (the
@@ -192,11 +192,11 @@ void WindowStateTest::accessibleNames() {
             QCOMPARE(face->text(QAccessible::Name).remove('&'), c.name);
             continue;
         }
-        // Qt names a list box by its value where AT-SPI is spoken ("1252")
+        // Qt names a list box by its value where AT-SPI is spoken ("1252 Western European")
         // and by its accessible name elsewhere; a screen reader reads its
         // name from the caption it is labelled by.
         QCOMPARE(c.control->accessibleName(), c.name);
-        QCOMPARE(face->text(QAccessible::Value), QString("1252"));
+        QCOMPARE(face->text(QAccessible::Value), QString("1252 Western European"));
         const auto labels = face->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.front().first->text(QAccessible::Name).remove('&'), c.name);

@@ -242,6 +242,17 @@ public:
         json_ += ']';
         return *this;
     }
+    // Each code page's name, by its number: {"874": "874 Thai", ...}.
+    [[gnu::noinline]] JsonWords& addCodePageNames(std::string_view name) {
+        entry(name);
+        json_ += '{';
+        for (int number : CodePage::supported()) {
+            if (json_.back() != '{') json_ += ',';
+            json_.append(quoted(std::to_string(number))).append(":").append(quoted(front::CodePageName(number)));
+        }
+        json_ += '}';
+        return *this;
+    }
     std::string done() { return json_ += '}'; }
 
 private:
@@ -309,6 +320,7 @@ std::string words() {
         .add("resultPlaceholder", front::ResultPlaceholder())
         .add("passwordDescription", front::PasswordDescription(front::kPasswordMaxLength))
         .add("codePageDescription", front::CodePageDescription())
+        .addCodePageNames("codePageNames")
         .add("emptyPasswordQuestion", front::EmptyPasswordQuestion())
         .add("outOfMemory", front::OutOfMemoryMessage())
         .add("introduction", front::PageIntroduction())

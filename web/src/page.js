@@ -85,7 +85,8 @@
   showWords();
 
   // The code page: by the browser's language, by the rule the programs apply to the locale.
-  for (const number of api.codePages()) codepage.add(new Option(String(number), String(number)));
+  // Each named by the script or languages it writes ("1251 Cyrillic"); the value stays the number.
+  for (const number of api.codePages()) codepage.add(new Option(words.codePageNames[number], String(number)));
   codepage.value = String(api.codePageForLanguage(navigator.language || "C"));
 
   // ------------------------------------------------------------ workers
@@ -195,12 +196,6 @@
     decoder = null;
   }
 
-  // Closing or reloading the page ends the workers with it.
-  window.addEventListener("pagehide", () => {
-    endPool();
-    endDecoder();
-  });
-
   // ------------------------------------------------------------ running
 
   let busy = false;
@@ -216,6 +211,18 @@
     for (const option of options) option.disabled = value;
     codepage.disabled = value;
     document.body.style.cursor = value ? "progress" : "";
+  }
+
+  // A box's direction, as dir="auto" would make it (see page.css): that of
+  // its first letter, right to left for the scripts written so. Only letters
+  // count: digits and punctuation go either way.
+  const RIGHT_TO_LEFT =
+    /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
+  function followDirection(box, text = box.value) {
+    const first = /\p{L}/u.exec(text);
+    const direction = first && RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr";
+    // Set only when it changes: a box laid out anew takes seconds for millions of characters.
+    if (box.dir !== direction) box.dir = direction;
   }
 
   function showNote(note) {
@@ -360,6 +367,7 @@
   // One conversion of the boxes' texts; a result is shown here.
   async function runOnce(mode, asPieces) {
     const text = txtEnc.value;
+    followDirection(txtEnc, text);
     // The note spoke of the lower box's last result; whatever this press brings, it no longer describes what comes next.
     showNote("");
     copied.textContent = "";
@@ -382,6 +390,7 @@
     if (outcome.kind === "converted") {
       lastResult = outcome.text;
       txtDec.value = outcome.text;
+      followDirection(txtDec, outcome.text);
       showNote(outcome.note);
     }
     (mode === 0 && outcome.kind === "cancelled" ? txtEnc : cmdGo).focus();
@@ -416,7 +425,27 @@
     box.addEventListener("beforeinput", (event) => {
       if (busy) event.preventDefault();
     });
+  // Closing or reloading the page ends the workers with it, as Cancel does:
+  // a page kept in the browser's history and shown again finds the run
+  // cancelled, not failed.
+  window.addEventListener("pagehide", cancelRun);
+  // The controls hold the page's state: what a browser gives back on a reload
+  // or on Back (the chosen radio, in Firefox even the disabled flags of a run
+  // under way, and there possibly once this script has started) is taken as
+  // it comes, and what the page shows with it, the button's caption, the
+  // placeholder and which controls answer, is worked out from it at start and
+  // whenever the page is shown again, never remembered apart from it. Turning
+  // the giving back off (autocomplete="off") would need every such control
+  // marked, and would lose the mode chosen on Back.
+  const showState = () => {
+    setBusy(busy);
+    showMode();
+    for (const box of [txtEnc, txtDec]) followDirection(box);
+  };
+  window.addEventListener("pageshow", showState);
+  showState();
   txtDec.addEventListener("input", () => showNote(""));
+  for (const box of [txtEnc, txtDec]) box.addEventListener("input", () => followDirection(box));
   copy.addEventListener("click", async () => {
     // The box may have been edited; while it shows the result unchanged, the
     // result itself goes, every control character kept.

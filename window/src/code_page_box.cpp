@@ -3,21 +3,65 @@
 
 #include <quendavir/crypt.h>
 
+#include <quendavir/front/words.h>
+
 #include <QComboBox>
 #include <QLabel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include <algorithm>
 
 namespace quendavir::window {
+namespace {
+
+// The list names each code page by its number and what it writes ("1251
+// Cyrillic"), as the page's list does; closed, the box shows the number
+// alone, as wide as the numbers need: the column beside the options' frame
+// has no room for the names on a small screen. Its text, which a screen
+// reader reads, stays the whole name.
+class CodePageBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    QSize sizeHint() const override { return forNumbers(QComboBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return forNumbers(QComboBox::minimumSizeHint()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        option.currentText = number(currentIndex());
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+private:
+    QString number(int index) const { return index < 0 ? QString() : QString::number(itemData(index).toInt()); }
+
+    // QComboBox's own height; the width of the widest number with what the
+    // style adds around it.
+    QSize forNumbers(QSize full) const {
+        int widest = 0;
+        for (int index = 0; index < count(); ++index)
+            widest = std::max(widest, fontMetrics().horizontalAdvance(number(index)));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QSize contents(widest, std::max(fontMetrics().height(), 14) + 2);
+        return {style()->sizeFromContents(QStyle::CT_ComboBox, &option, contents, this).width(), full.height()};
+    }
+};
+
+}  // namespace
 
 QComboBox* MakeCodePageBox(QWidget* parent) {
-    auto* box = new QComboBox(parent);
-    // A number is all a line shows: the same numbers the tool's --codepage
-    // and the web page's list take.
-    for (int number : CodePage::supported()) box->addItem(QString::number(number), number);
+    auto* box = new CodePageBox(parent);
+    // The same numbers the tool's --codepage and the web page's list take,
+    // each with the front's name of what it writes.
+    for (int number : CodePage::supported()) box->addItem(QString::fromStdString(front::CodePageName(number)), number);
     box->setCurrentIndex(box->findData(SystemCodePage().number()));
-    // Room for the widest number, whatever the one shown.
-    box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     return box;
 }
 

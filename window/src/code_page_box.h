@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The code page control: the numbers of the code pages the format carries,
+// The code page control: the code pages the format carries, by number,
 // under a caption, in the column the legacy layout leaves free between the
 // password box and Go on the left and the options' frame on the right.
 // Choosing one sets the code page for the conversions that follow.
@@ -13,7 +13,8 @@ class QWidget;
 
 namespace quendavir::window {
 
-// A list of every supported code page's number, showing the one in use.
+// A list of every supported code page, named by its number and what it
+// writes (the front's CodePageName), showing the one in use by its number.
 QComboBox* MakeCodePageBox(QWidget* parent);
 
 // The number the box shows.

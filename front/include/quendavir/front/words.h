@@ -57,6 +57,9 @@ std::string PasswordCutNote(std::size_t maxLength);
 // What the code page control is for: which code page the encoded texts are
 // written in, and that the one they were encoded in decodes them.
 std::string CodePageDescription();
+// A code page as a list names it: its number and the script or languages it
+// is for, "1251 Cyrillic"; the number alone for one the format lacks.
+std::string CodePageName(int number);
 // The title over a running conversion's progress: "Searching", "Decoding".
 std::string_view ProgressTitle(Mode mode) noexcept;
 // After the result was copied: "Copied 1,234 characters."
