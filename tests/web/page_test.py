@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The page in headless Chromium through WebDriver, opened from disk:
+"""The page in a browser engine through WebDriver, opened from disk
+(browser.py: Chromium, Firefox ESR or WebKitGTK, as QUENDAVIR_BROWSER says):
 round trips typed in, known-answer vectors byte for byte, a long text as
 pieces and back, refusals, the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
@@ -75,6 +76,7 @@ class PageTest(unittest.TestCase):
         cls.driver.quit()
 
     def setUp(self):
+        browser.skip_if_unable(self)
         self.driver.set_window_size(1000, 1200)
         self.open_page()
 
@@ -390,13 +392,15 @@ class PageTest(unittest.TestCase):
 
     # The time in the page from running `action` to the end of the run under way, in seconds.
     def seconds_until_the_run_ends(self, action):
+        # The action is put in the script's source: the page's Content-Security-Policy
+        # forbids making a function from a string, and WebKit applies it to a driver's script.
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             const started = performance.now();
-            (new Function(arguments[0]))();
+            """ + action + """;
             const check = () => document.body.dataset.running !== 'true' ? done((performance.now() - started) / 1000)
                                                                           : setTimeout(check, 2);
-            check();""", action)
+            check();""")
 
     def test_a_long_decode_leaves_the_page_answering_and_cancel_ends_it(self):
         self.set_box("txtDec", "kept")
@@ -456,8 +460,7 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.value("txtDec"), "kept")
 
     def test_copy_button_keeps_every_character(self):
-        self.driver.execute_cdp_cmd("Browser.grantPermissions",
-                                    {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        browser.allow_clipboard(self.driver)
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
         self.el("copy").click()
         self.assertEqual(browser.wait_for(lambda: self.el("copied").text), "Copied 24 characters.")
@@ -466,7 +469,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(copied, NOON)
 
     def test_phone_screen_of_360_pixels(self):
-        self.driver.set_window_size(360, 800)
+        browser.narrow_view(self.driver, 360, 800)
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
         width = self.js("return window.innerWidth")
         self.assertLessEqual(width, 360)
         self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), width)
@@ -513,12 +517,15 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"))
         self.run_page(0, long_letter(1300), "net-pw", timeout=300)
         urls = browser.requested_urls(self.driver)
-        self.assertTrue(urls)
-        self.assertEqual([u for u in urls if not u.startswith(("file:", "blob:"))], [])
+        if urls is not None:  # None: the engine's driver tells nothing of the network
+            if browser.LISTS_LOCAL_LOADS:
+                self.assertTrue(urls)  # the list is live: it holds the page's own loads
+            self.assertEqual([u for u in urls if not u.startswith(("file:", "blob:"))], [])
         self.assertEqual(self.js("return performance.getEntriesByType('resource').map(e => e.name)"), [])
         self.assertEqual(self.js("return [document.cookie, localStorage.length, sessionStorage.length]"), ["", 0, 0])
-        severe = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-        self.assertEqual(severe, [])
+        errors = browser.console_errors(self.driver)
+        if errors is not None:  # None: the engine's driver shows no console
+            self.assertEqual(errors, [])
         csp = self.js("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
         self.assertIn("default-src 'none'", csp)
         self.assertIn("connect-src 'none'", csp)
