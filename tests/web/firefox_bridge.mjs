@@ -170,18 +170,35 @@ async function find({by, value}) {
   return found.map(named);
 }
 
+// Navigations go to BiDi's own commands, which return once the document
+// has loaded, as WebDriver's do: puppeteer's goto waits for a navigation
+// event of its own, which it missed after a page came back from the cache.
+const context = page.mainFrame().browsingContext;
+
 const operations = {
   async get({url}) {
     forgetHandles();
-    await page.goto(url, {waitUntil: 'load'});
+    await context.navigate(url, 'complete');
   },
   async refresh() {
     forgetHandles();
-    await page.reload({waitUntil: 'load'});
+    await context.reload({wait: 'complete'});
   },
+  // Back in the history: a page Firefox shows again from its cache sends no
+  // load event, so this waits for the traversal, then for a document loaded.
   async back() {
     forgetHandles();
-    await page.goBack({waitUntil: 'load'});
+    await context.traverseHistory(-1);
+    const end = Date.now() + 30000;
+    for (;;) {
+      try {
+        if (await page.evaluate(() => document.readyState) === 'complete') return;
+      } catch {
+        // the document went away in between
+      }
+      if (Date.now() > end) throw Object.assign(new Error('no page came back within 30 s'), {kind: 'timeout'});
+      await new Promise(resolve => setTimeout(resolve, 50));
+    }
   },
   url: () => page.url(),
   title: () => page.title(),
@@ -231,6 +248,9 @@ const operations = {
     const r = e.getBoundingClientRect();
     return {x: r.x + scrollX, y: r.y + scrollY, width: r.width, height: r.height};
   }),
+  // A script run in every page opened from now on, before the page's own.
+  beforeLoad: async ({source}) => (await page.evaluateOnNewDocument(source)).identifier,
+  undoBeforeLoad: ({identifier}) => page.removeScriptToEvaluateOnNewDocument(identifier),
   viewport: ({width, height}) => page.setViewport({width, height}),
   screenshot: ({path}) => page.screenshot({path}),
   console: () => consoleEntries.splice(0),

@@ -235,6 +235,12 @@ class FirefoxDriver:
         self._ask("screenshot", path=str(path))
         return True
 
+    def run_before_each_load(self, source):
+        return self._ask("beforeLoad", source=source)
+
+    def undo_before_each_load(self, identifier):
+        self._ask("undoBeforeLoad", identifier=identifier)
+
     def console_entries(self):
         return self._ask("console")
 

@@ -76,7 +76,7 @@ class PageTest(unittest.TestCase):
         cls.driver.quit()
 
     def setUp(self):
-        browser.skip_if_unable(self)
+        browser.skip_if_listed(self)
         self.driver.set_window_size(1000, 1200)
         self.open_page()
 
