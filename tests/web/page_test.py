@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""The page in headless Chromium through WebDriver, opened from disk:
+"""The page in a browser engine through WebDriver, opened from disk
+(browser.py: Chromium, Firefox ESR or WebKitGTK, as QUENDAVIR_BROWSER says):
 round trips typed in, known-answer vectors byte for byte, a long text as
 pieces and back, refusals, the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
@@ -79,6 +80,7 @@ class PageTest(unittest.TestCase):
         cls.driver.quit()
 
     def setUp(self):
+        browser.skip_if_listed(self)
         self.driver.set_window_size(1000, 1200)
         self.open_page()
 
@@ -207,10 +209,12 @@ class PageTest(unittest.TestCase):
         # Back to the page: Chromium loads it anew and gives the radios back as
         # they were left, before the page's script starts.
         self.el("Option1_1").click()
-        self.driver.get("data:text/html,<p>elsewhere</p>")
+        # Firefox opens no data: address at the top level; about:blank is anywhere.
+        self.driver.get("about:blank")
         self.driver.back()
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
-        self.assertEqual(self.js("return performance.getEntriesByType('navigation')[0].type"), "back_forward")
+        if browser.ENGINE == "chromium":  # WebKit tells a page shown from its history as "navigate"
+            self.assertEqual(self.js("return performance.getEntriesByType('navigation')[0].type"), "back_forward")
         self.assertEqual(self.mode_shown(), decode)
         self.assertEqual(self.press_and_decode_noon(), "Meet me at noon.")
         # Firefox gives them back once the page's script has run, and may give
@@ -224,10 +228,12 @@ class PageTest(unittest.TestCase):
                    window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));""")
         self.assertEqual(self.mode_shown(), decode)
         self.assertEqual(self.press_and_decode_noon(), "Meet me at noon.")
-        # A reload in Chromium starts afresh: Encode, radio and button alike.
+        # A reload starts afresh in Chromium (Encode) and keeps the chosen
+        # mode in Firefox (Decode): either way radio and button agree.
         self.driver.refresh()
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
-        self.assertEqual(self.mode_shown(), [0, "Encode", "Encode this text", "Type or paste the text to encode", False])
+        self.assertIn(self.mode_shown(),
+                      [[0, "Encode", "Encode this text", "Type or paste the text to encode", False], decode])
 
     def test_a_page_left_during_a_search_comes_back_cancelled(self):
         # Leaving the page ends its workers; a browser that keeps the page
@@ -327,7 +333,9 @@ class PageTest(unittest.TestCase):
             for case, address, before in [("no WebAssembly", PAGE.as_uri(), "delete globalThis.WebAssembly;"),
                                           ("a policy without 'wasm-unsafe-eval'", refusing.as_uri(), "")]:
                 with self.subTest(case=case):
-                    added = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": before})
+                    if before and browser.ENGINE == "webkit":
+                        continue  # WebKitGTK's driver cannot run a script before the page's own
+                    added = browser.run_before_each_load(self.driver, before) if before else None
                     try:
                         self.driver.get(address)
                         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'failed'")))
@@ -335,8 +343,9 @@ class PageTest(unittest.TestCase):
                         self.assertIn("This browser cannot run this page", self.el("pageNeedsBrowser").text)
                         self.assertFalse(self.el("frmOsn").is_displayed())
                     finally:
-                        self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
-        self.driver.get_log("browser")  # the failures' messages, which the other tests do not expect
+                        if added is not None:
+                            browser.undo_before_each_load(self.driver, added)
+        browser.console_errors(self.driver)  # the failures' messages, which the other tests do not expect
 
     def test_workers_run_the_module_the_page_chose(self):
         # Headless Chromium runs SIMD, so the page takes the SIMD module unless told otherwise.
@@ -509,13 +518,15 @@ class PageTest(unittest.TestCase):
 
     # The time in the page from running `action` to the end of the run under way, in seconds.
     def seconds_until_the_run_ends(self, action):
+        # The action is put in the script's source: the page's Content-Security-Policy
+        # forbids making a function from a string, and WebKit applies it to a driver's script.
         return self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
             const started = performance.now();
-            (new Function(arguments[0]))();
+            """ + action + """;
             const check = () => document.body.dataset.running !== 'true' ? done((performance.now() - started) / 1000)
                                                                           : setTimeout(check, 2);
-            check();""", action)
+            check();""")
 
     def test_a_long_decode_leaves_the_page_answering_and_cancel_ends_it(self):
         self.set_box("txtDec", "kept")
@@ -583,8 +594,7 @@ class PageTest(unittest.TestCase):
                                      element_id), "plaintext", element_id)
         direction = lambda element_id: self.js("return getComputedStyle(document.getElementById(arguments[0])).direction",
                                                element_id)
-        self.driver.execute_cdp_cmd("Browser.grantPermissions",
-                                    {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        browser.allow_clipboard(self.driver)
         text, password = "שלום, עולם!\nשורה שנייה 2", "סיסמה"
         encoded = self.run_page(0, text, password, 1255)
         self.assertEqual([direction("txtEnc"), direction("txtPass"), direction("txtDec")], ["rtl", "rtl", "ltr"])
@@ -610,8 +620,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual([direction("txtEnc"), direction("txtDec")], ["ltr", "ltr"])
 
     def test_copy_button_keeps_every_character(self):
-        self.driver.execute_cdp_cmd("Browser.grantPermissions",
-                                    {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+        browser.allow_clipboard(self.driver)
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
         self.el("copy").click()
         self.assertEqual(browser.wait_for(lambda: self.el("copied").text), "Copied 24 characters.")
@@ -620,7 +629,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(copied, NOON)
 
     def test_phone_screen_of_360_pixels(self):
-        self.driver.set_window_size(360, 800)
+        browser.narrow_view(self.driver, 360, 800)
+        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
         width = self.js("return window.innerWidth")
         self.assertLessEqual(width, 360)
         self.assertLessEqual(self.js("return document.documentElement.scrollWidth"), width)
@@ -667,12 +677,15 @@ class PageTest(unittest.TestCase):
         browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'"))
         self.run_page(0, long_letter(1300), "net-pw", timeout=300)
         urls = browser.requested_urls(self.driver)
-        self.assertTrue(urls)
-        self.assertEqual([u for u in urls if not u.startswith(("file:", "blob:"))], [])
+        if urls is not None:  # None: the engine's driver tells nothing of the network
+            if browser.LISTS_LOCAL_LOADS:
+                self.assertTrue(urls)  # the list is live: it holds the page's own loads
+            self.assertEqual([u for u in urls if not u.startswith(("file:", "blob:"))], [])
         self.assertEqual(self.js("return performance.getEntriesByType('resource').map(e => e.name)"), [])
         self.assertEqual(self.js("return [document.cookie, localStorage.length, sessionStorage.length]"), ["", 0, 0])
-        severe = [e for e in self.driver.get_log("browser") if e["level"] == "SEVERE"]
-        self.assertEqual(severe, [])
+        errors = browser.console_errors(self.driver)
+        if errors is not None:  # None: the engine's driver shows no console
+            self.assertEqual(errors, [])
         csp = self.js("return document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
         self.assertIn("default-src 'none'", csp)
         self.assertIn("connect-src 'none'", csp)
