@@ -48,7 +48,11 @@ SKIPS = {
             "decode's answer came; later decodes in the same page did not stall): the test then sees the progress "
             "only when the decode has ended. Not mended in the page yet.",
     },
-    "webkit": {},
+    "webkit": {
+        "test_cancel_ends_a_run_whose_search_workers_never_start":
+            "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
+            "the workers.",
+    },
 }
 
 

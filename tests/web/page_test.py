@@ -496,6 +496,25 @@ class PageTest(unittest.TestCase):
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
         self.assertEqual(self.value("txtDec"), NOON)
 
+    def test_cancel_ends_a_run_whose_search_workers_never_start(self):
+        # Workers whose modules never answer, as one that cannot start in a
+        # browser short of memory: Cancel still ends the run, at once.
+        never = ("window.Worker = class { postMessage() {} terminate() {} addEventListener() {} "
+                 "removeEventListener() {} };")
+        added = browser.run_before_each_load(self.driver, never)
+        try:
+            self.open_page()
+            self.set_box("txtDec", "kept")
+            self.start_run(0, "Meet me at noon.", "lantern-42")
+            self.assertTrue(browser.wait_for(lambda: self.el("progress").is_displayed(), 5))
+            self.el("cancel").click()
+            self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2),
+                            "Cancel did not end a run whose workers were starting")
+            self.assertEqual(self.value("txtDec"), "kept")
+            self.assertIsNone(self.message())
+        finally:
+            browser.undo_before_each_load(self.driver, added)
+
     def fill_with_pieces(self, characters):
         """Fills the upper box, in the page, with a known piece repeated as
         pieces (nothing of that size crosses WebDriver); returns the piece's

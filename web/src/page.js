@@ -109,14 +109,24 @@
     return workers;
   }
 
-  // Resolves once the worker's module is running.
+  // Resolves once the worker's module is running; rejects when it cannot start.
   function startModule(worker) {
     return new Promise((resolve, reject) => {
-      worker.addEventListener("message", (e) => e.data.type === "ready" && resolve(), { once: true });
+      const started = (e) => {
+        if (e.data.type !== "ready" && e.data.type !== "failed") return;
+        worker.removeEventListener("message", started);
+        if (e.data.type === "ready") resolve();
+        else reject(new Error(e.data.message));
+      };
+      worker.addEventListener("message", started);
       worker.addEventListener("error", reject, { once: true });
       worker.postMessage({ type: "start", wasm });
     });
   }
+
+  // The workers of a pool whose modules are starting, so that Cancel ends
+  // them too, and the pool's start with them.
+  let starting = null;
 
   async function startPool() {
     const workers = newWorkers(Math.max(1, navigator.hardwareConcurrency || 1));
@@ -153,13 +163,24 @@
         },
       };
     });
-    await Promise.all(runners.map((runner) => startModule(runner.worker)));
+    let stop;
+    const ended = new Promise((resolve, reject) => (stop = reject));
+    starting = { runners, stop };
+    try {
+      await Promise.race([ended, Promise.all(runners.map((runner) => startModule(runner.worker)))]);
+    } catch (error) {
+      for (const runner of runners) runner.end();
+      throw error;
+    } finally {
+      starting = null;
+    }
     return runners;
   }
 
   function endPool() {
     if (pool) for (const runner of pool) runner.end();
     pool = null;
+    if (starting) starting.stop(new Error("cancelled"));
   }
 
   // The decode worker, made on first use and kept between runs; ended by

@@ -17,9 +17,15 @@ self.onmessage = async (event) => {
   const message = event.data;
   switch (message.type) {
     case "start": {
-      const module = await createQuendavirModule({ wasmBinary: message.wasm, print() {}, printErr() {} });
-      api = quendavirApi(module);
-      self.postMessage({ type: "ready" });
+      // A module that cannot start is told: a rejected promise here would
+      // reach the page as no event at all, and the page would wait for ever.
+      try {
+        const module = await createQuendavirModule({ wasmBinary: message.wasm, print() {}, printErr() {} });
+        api = quendavirApi(module);
+        self.postMessage({ type: "ready" });
+      } catch (error) {
+        self.postMessage({ type: "failed", message: String((error && error.message) || error) });
+      }
       break;
     }
     case "job":
