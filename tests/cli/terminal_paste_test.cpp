@@ -4,6 +4,7 @@
 // and the terminal's settings come back however the tool ends.
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -67,6 +68,18 @@ protected:
 
     void Type(const std::string& bytes) {
         ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Types a key and waits until the tool has read it, so that the pause
+    // after it starts then: keys typed while the tool waits for the CPU would
+    // reach it together, and rightly read as a paste.
+    void TypeKey(const std::string& bytes) {
+        Type(bytes);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        for (int unread = 1; Clock::now() < deadline;) {
+            if (::ioctl(slave_, FIONREAD, &unread) != 0 || unread == 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // What the tool wrote to the terminal so far (its echo and mode requests).
@@ -391,7 +404,7 @@ TEST_F(TerminalPasteTest, PasswordPromptTakesPastesAndKeys) {
         ASSERT_TRUE(WaitForRaw());
         std::string shown = Shown(std::chrono::milliseconds(20));
         for (const std::string& key : c.keys) {
-            Type(key);
+            TypeKey(key);
             shown += Shown(std::chrono::milliseconds(80));
         }
         const Outcome outcome = child->finish("", std::chrono::seconds(20));
