@@ -4,8 +4,8 @@
 // and the terminal's settings come back however the tool ends.
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
