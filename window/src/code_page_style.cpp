@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "code_page_style.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace quendavir::window {
 namespace {
@@ -54,15 +51,7 @@ QRect CodePageStyle::subControlRect(ComplexControl control, const QStyleOptionCo
 }
 
 CodePageStyle* CodePageStyle::forScale(double factor) {
-    // One for each factor the window was drawn at: a test opens the window
-    // on a few screens, a user on one.
-    static std::map<double, QPointer<CodePageStyle>> styles;
-    QPointer<CodePageStyle>& style = styles[factor];
-    if (!style) {
-        style = new CodePageStyle(factor);
-        style->setParent(QCoreApplication::instance());
-    }
-    return style;
+    return StyleForScale<CodePageStyle>(factor);
 }
 
 }  // namespace quendavir::window

@@ -9,6 +9,8 @@
 
 #include <QProxyStyle>
 
+#include "scaled_style.h"
+
 namespace quendavir::window {
 
 class CodePageStyle : public QProxyStyle {
@@ -23,6 +25,7 @@ public:
     static CodePageStyle* forScale(double factor);
 
 private:
+    friend CodePageStyle* StyleForScale<CodePageStyle>(double factor);
     explicit CodePageStyle(double factor) : factor_(factor) {}
     // The arrow's width at full size, scaled; never below what stays visible.
     int arrowWidth(const QStyleOptionComplex* option, const QWidget* widget) const;

@@ -1,13 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "option_style.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace quendavir::window {
 namespace {
@@ -43,15 +40,7 @@ void OptionStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
 }
 
 OptionStyle* OptionStyle::forScale(double factor) {
-    // One for each factor the window was drawn at: a test opens the window
-    // on a few screens, a user on one.
-    static std::map<double, QPointer<OptionStyle>> styles;
-    QPointer<OptionStyle>& style = styles[factor];
-    if (!style) {
-        style = new OptionStyle(factor);
-        style->setParent(QCoreApplication::instance());
-    }
-    return style;
+    return StyleForScale<OptionStyle>(factor);
 }
 
 }  // namespace quendavir::window

@@ -9,6 +9,8 @@
 
 #include <QProxyStyle>
 
+#include "scaled_style.h"
+
 namespace quendavir::window {
 
 class OptionStyle : public QProxyStyle {
@@ -28,6 +30,7 @@ public:
     static OptionStyle* forScale(double factor);
 
 private:
+    friend OptionStyle* StyleForScale<OptionStyle>(double factor);
     explicit OptionStyle(double factor) : factor_(factor) {}
 
     double factor_;
