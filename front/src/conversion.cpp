@@ -43,13 +43,13 @@ ConversionOutcome Failed(std::string message) {
 ConversionOutcome RefusedCharacter(const ConversionRequest& request, const UnrepresentableCharacterError& error) {
     // A password's character is named by its position only; the text's
     // other code pages could not help it.
-    if (error.role() == TextRole::Password) return Failed(error.what());
+    if (error.role() == TextRole::Password) return Failed(LibraryErrorMessage(error));
     // The library counts the CR LF of a line break as two characters, and
     // decoding counts without CR, LF, TAB and NUL; the user sees the box.
     const std::size_t position = BoxPosition(request.data, error.position(), request.mode == Mode::Decode);
     const UnrepresentableCharacterError atBox(error.role(), error.character(), position, error.codePage());
     const CodePageFit fit = FitCodePages(request.data, error.character());
-    ConversionOutcome outcome = Failed(UnrepresentableMessage(atBox.what(), fit));
+    ConversionOutcome outcome = Failed(UnrepresentableMessage(LibraryErrorMessage(atBox), fit));
     if (!fit.wholeText.empty()) outcome.codePageThatHolds = fit.wholeText.front();
     return outcome;
 }
@@ -79,8 +79,8 @@ ConversionOutcome Convert(const ConversionRequest& request, const PiecesControl&
     } catch (const UnrepresentableCharacterError& error) {
         return RefusedCharacter(request, error);
     } catch (const Error& error) {
-        // TextTooShortError, CipherError: each what() is a sentence for the user.
-        return Failed(error.what());
+        // TextTooShortError, CipherError: each a sentence for the user.
+        return Failed(LibraryErrorMessage(error));
     } catch (const std::bad_alloc&) {
         return Failed(OutOfMemoryMessage());
     } catch (const std::exception& error) {

@@ -3,6 +3,8 @@
 // so that a redraw overwrites it instead of scrolling the screen.
 #include "command/progress_line.h"
 
+#include <quendavir/front/figures.h>
+
 #include <sstream>
 #include <thread>
 
@@ -45,7 +47,7 @@ TEST(ProgressLine, FitsEveryWidthAndDropsWordsInTurn) {
                     EXPECT_TRUE(says("left")) << words;
                 }
                 if (width >= 60) {
-                    EXPECT_TRUE(says(FormatCount(static_cast<double>(tried)))) << words;
+                    EXPECT_TRUE(says(front::FormatCount(static_cast<double>(tried)))) << words;
                 }
                 if (width >= 80) {
                     EXPECT_TRUE(says("chance 50.1 %")) << words;

@@ -81,30 +81,6 @@ TEST(SearchOdds, MatchesThePassRateOfCountersTried) {
     EXPECT_NEAR(static_cast<double>(passed) / kCounters, q, 4 * sigma);
 }
 
-TEST(SearchOdds, ReadsInMessages) {
-    const std::pair<double, std::string> chances[] = {
-        {0.0, "100 %"},
-        {std::log10(1 - 1e-9), "more than 99.99 %"},
-        {std::log10(0.462), "46.2 %"},
-        {std::log10(0.00345), "0.345 %"},
-        {std::log10(1.0 / 3456.0), "about 1 in 3,500"},
-        {-20.7, "about 1 in 10^21"},
-        {-INFINITY, "none"},
-    };
-    for (const auto& [log10Chance, text] : chances) EXPECT_EQ(FormatChance(log10Chance), text);
-    const std::pair<double, std::string> durations[] = {
-        {0.4, "under a second"},       {12.4, "about 12 s"},          {150.0, "about 3 min"},
-        {4 * 3600.0, "about 4 hours"}, {5 * 86400.0, "about 5 days"},
-    };
-    for (const auto& [seconds, text] : durations) EXPECT_EQ(FormatDuration(seconds), text);
-    EXPECT_EQ(FormatCount(0), "0");
-    EXPECT_EQ(FormatCount(999), "999");
-    EXPECT_EQ(FormatCount(1000), "1,000");
-    EXPECT_EQ(FormatCount(99'999'999), "99,999,999");
-}
-
-// The time left comes from the rate the search has shown, and from the
-// typical rate only before it has counted anything.
 TEST(SearchOdds, TimeLeftAtTheSearchsOwnRate) {
     PiecesProgress progress;
     progress.expectedCountersLeft = 8e6;

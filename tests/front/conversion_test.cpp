@@ -141,8 +141,7 @@ TEST(FrontWords, OneVocabulary) {
     // The user's words: a password (never a key) is encoded (never encrypted).
     const std::string all = SearchFailedMessage(1190) + PiecesQuestion("x") + EmptyPasswordQuestion() +
                             PasswordDescription(30) + TextPlaceholder(Mode::Encode) + ButtonDescription(Mode::Decode) +
-                            std::string(ProgressTitle(Mode::Encode)) + CopiedNote(2) +
-                            std::string(ControlWords::password);
+                            std::string(ProgressTitle(Mode::Encode)) + CopiedNote(2) + ControlWords::password();
     for (const char* word : {"encrypt", "Encrypt", "Key", " key"}) EXPECT_EQ(all.find(word), std::string::npos) << word;
     EXPECT_EQ(CodePageQuestion("Refused.", 1251, Mode::Decode),
               "Refused.\n\nSwitch to code page 1251 and decode the text again?");

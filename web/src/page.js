@@ -51,13 +51,16 @@
     txtPass.maxLength = api.passwordLength;
     $("Frame1Legend").textContent = words.mode;
     options.forEach((option, index) => {
-      // The access keys: Alt+E and Alt+D (the caption's first letter, underlined).
-      const caption = words.modeCaption[index];
+      // The access keys, Alt+E and Alt+D in English, are the words': the
+      // letter the caption marks, underlined.
+      const caption = words.modeCaption[index], accessKey = words.modeAccessKey[index];
       const shown = option.parentElement.querySelector(".caption");
+      const at = accessKey ? caption.indexOf(accessKey) : -1;
       const key = document.createElement("u");
-      key.textContent = caption[0];
-      shown.replaceChildren(key, caption.slice(1));
-      option.accessKey = caption[0].toLowerCase();
+      key.textContent = accessKey;
+      if (at < 0) shown.replaceChildren(caption);
+      else shown.replaceChildren(caption.slice(0, at), key, caption.slice(at + accessKey.length));
+      option.accessKey = accessKey.toLocaleLowerCase();
       option.title = words.modeDescription[index];
     });
     $("codepageLabel").textContent = words.codePage;

@@ -123,12 +123,12 @@ void frmOsn::buildControls() {
     // The controls are made in the Tab order, so that a screen reader, which
     // lists a window's children in the order they were made, meets them in
     // that order too; the layout places them, whatever the order.
-    txtEnc = makeTextBox(this, "txtEnc", said(front::ControlWords::encode));
+    txtEnc = makeTextBox(this, "txtEnc", said(front::WithoutAccessKey(front::ModeCaption(Mode::Encode))));
     txtEnc->setGeometry(twips.rect(300, 210, 6045, 3465));
 
     txtPass = new QLineEdit(this);
     txtPass->setObjectName("txtPass");
-    txtPass->setToolTip(said(front::ControlWords::password));
+    txtPass->setToolTip(said(front::ControlWords::password()));
     // The limit is the validator's, which tells when a paste was cut to it.
     auto* limit = new PasswordLimit(kPasswordLength, txtPass);
     txtPass->setValidator(limit);
@@ -159,7 +159,7 @@ void frmOsn::buildControls() {
         if (text.size() < kPasswordLength) showPasswordNote(false);
     });
 
-    Frame1 = new QGroupBox(said(front::ControlWords::mode), this);
+    Frame1 = new QGroupBox(said(front::ControlWords::mode()), this);
     Frame1->setObjectName("Frame1");
     Frame1->setGeometry(twips.rect(5220, 3930, 1125, 1155));
     // Its frame is drawn to the same scale as the options' indicators.
@@ -167,8 +167,8 @@ void frmOsn::buildControls() {
 
     const int tops[] = {330, 690};
     for (int index = 0; index < 2; ++index) {
-        // The access keys: Alt+E and Alt+D.
-        auto* option = new QRadioButton("&" + said(front::ModeCaption(static_cast<Mode>(index))), Frame1);
+        // The access keys, Alt+E and Alt+D in English, are the words'.
+        auto* option = new QRadioButton(said(front::ModeCaption(static_cast<Mode>(index))), Frame1);
         option->setObjectName(QString("Option1_%1").arg(index));
         option->setGeometry(twips.rect(120, tops[index], 915, 195));
         if (fit.font < 1.0) option->setStyle(OptionStyle::forScale(fit.font));
@@ -180,7 +180,7 @@ void frmOsn::buildControls() {
     // The code page, in the column the legacy layout leaves free between the
     // button and the frame: a setting like the mode, so made (and reached by
     // Tab) after it.
-    lblCodePage = new QLabel("&" + said(front::ControlWords::codePage), this);
+    lblCodePage = new QLabel(said(front::CodePageCaption()), this);
     lblCodePage->setObjectName("lblCodePage");
     cboCodePage = MakeCodePageBox(this);
     cboCodePage->setObjectName("cboCodePage");
@@ -204,7 +204,7 @@ void frmOsn::buildControls() {
     FitOptions(*Frame1, Option1, free);
     CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
-    txtDec = makeTextBox(this, "txtDec", said(front::ControlWords::decode));
+    txtDec = makeTextBox(this, "txtDec", said(front::WithoutAccessKey(front::ModeCaption(Mode::Decode))));
     txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
 
     // In the order a conversion is made: text, password, button, then the
@@ -241,19 +241,19 @@ void frmOsn::addKeys() {
 }
 
 void frmOsn::describeControls() {
-    txtEnc->setAccessibleName(said(front::ControlWords::text));
+    txtEnc->setAccessibleName(said(front::ControlWords::text()));
     txtEnc->setAccessibleDescription(said(front::TextDescription()));
-    txtPass->setAccessibleName(said(front::ControlWords::password));
+    txtPass->setAccessibleName(said(front::ControlWords::password()));
     txtPass->setAccessibleDescription(passwordDescription());
-    txtPass->setPlaceholderText(said(front::ControlWords::password));
-    txtDec->setAccessibleName(said(front::ControlWords::result));
+    txtPass->setPlaceholderText(said(front::ControlWords::password()));
+    txtDec->setAccessibleName(said(front::ControlWords::result()));
     txtDec->setAccessibleDescription(said(front::ResultDescription()));
     txtDec->setPlaceholderText(said(front::ResultPlaceholder()));
-    Frame1->setAccessibleName(said(front::ControlWords::mode));
+    Frame1->setAccessibleName(said(front::ControlWords::mode()));
     for (int index = 0; index < 2; ++index)
         Option1[static_cast<std::size_t>(index)]->setAccessibleDescription(
             said(front::ModeDescription(static_cast<Mode>(index))));
-    cboCodePage->setAccessibleName(said(front::ControlWords::codePage));
+    cboCodePage->setAccessibleName(said(front::ControlWords::codePage()));
     cboCodePage->setAccessibleDescription(said(front::CodePageDescription()));
     cboCodePage->setToolTip(said(front::CodePageDescription()));
 }
@@ -268,12 +268,10 @@ void frmOsn::Option1_Click(int Index) {
 }
 
 void frmOsn::showMode() {
-    // The caption copies the option's, without its access key: Alt+E and
-    // Alt+D choose the mode, and only that.
-    QString caption = Option1[static_cast<std::size_t>(intMode_)]->text();
-    caption.remove('&');
-    cmdGo->setText(caption);
+    // The caption is the option's, without its access key: the options'
+    // keys choose the mode, and only that.
     const auto mode = static_cast<Mode>(intMode_);
+    cmdGo->setText(said(front::WithoutAccessKey(front::ModeCaption(mode))));
     cmdGo->setToolTip(said(front::ButtonDescription(mode)));
     cmdGo->setAccessibleDescription(cmdGo->toolTip() + " (Ctrl+Enter)");
     txtEnc->setPlaceholderText(said(front::TextPlaceholder(mode)));

@@ -3,6 +3,7 @@
 
 #include <quendavir/crypt.h>
 #include <quendavir/front/encoding_plan.h>
+#include <quendavir/front/figures.h>
 
 #include <algorithm>
 #include <functional>
@@ -81,10 +82,10 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
         rethrowWithHint(e, input);
     }
     throw Failure(ExitStatus::CannotConvert,
-                  "a text of " + FormatCount(static_cast<double>(length)) +
-                      " characters fits one encoded text with a chance of " + FormatChance(odds.log10Chance()) +
-                      " (one encoded text holds about " + FormatCount(front::kMayFailFromCharacters) +
-                      " characters): the search would run through all " + FormatCount(kSearchLimit) +
+                  "a text of " + front::FormatCount(static_cast<double>(length)) +
+                      " characters fits one encoded text with a chance of " + front::FormatChance(odds.log10Chance()) +
+                      " (one encoded text holds about " + front::FormatCount(front::kMayFailFromCharacters) +
+                      " characters): the search would run through all " + front::FormatCount(kSearchLimit) +
                       " counters and fail. Encode it with --pieces: it is split into "
                       "pieces of at most " +
                       std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");

@@ -87,15 +87,6 @@ private:
 // expected times until they have measured the search themselves.
 inline constexpr double kTypicalCountersPerSecond = 4.0e6;
 
-// A chance for messages, from its log10: "46.2 %", "more than 99.99 %",
-// "about 1 in 3,400", "about 1 in 10^21".
-std::string FormatChance(double log10Chance);
-// A count for messages: "1,234,567".
-std::string FormatCount(double count);
-// A duration for messages: "under a second", "about 12 s", "about 4 min",
-// "about 3 hours".
-std::string FormatDuration(double seconds);
-
 // The longest part of a text that is enciphered as one piece: with it a
 // search expects (256/252)^960, about 3.7 million counters, under a second
 // at kTypicalCountersPerSecond (0.6 s at the 6 million of a quiet spell),
@@ -231,6 +222,10 @@ private:
 // may then read the new one).
 const CodePage& SystemCodePage() noexcept;
 void SetSystemCodePage(int number);  // throws UnknownCodePageError
+
+// A character as a message names it: its glyph where it has one, always its
+// code, "\"é\" (U+00E9)"; only the code for a control or a surrogate.
+std::string DescribeCharacter(char32_t character);
 
 // UTF-8 <-> UTF-16. ToUtf16 throws InvalidUtf8Error; ToUtf8 writes a lone
 // surrogate as U+FFFD (the code pages never give one).

@@ -14,8 +14,9 @@ std::string codePointName(char32_t c) {
     return buffer;
 }
 
-// A character shown in a message: its glyph where it has one, always its code.
-std::string describeCharacter(char32_t c) {
+}  // namespace
+
+std::string DescribeCharacter(char32_t c) {
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
     if (control || surrogate) return codePointName(c);
@@ -35,12 +36,14 @@ std::string describeCharacter(char32_t c) {
     return text;
 }
 
+namespace {
+
 std::string unrepresentableMessage(TextRole role, char32_t c, std::size_t position, int codePage) {
     const std::string where = " at position " + std::to_string(position) + ", which cannot be written in code page " +
                               std::to_string(codePage) + ".";
     // A password's character stays out of the message: messages are shown and logged.
     if (role == TextRole::Password) return "The password holds a character" + where;
-    return "The text holds " + describeCharacter(c) + where;
+    return "The text holds " + DescribeCharacter(c) + where;
 }
 
 }  // namespace

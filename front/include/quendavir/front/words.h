@@ -12,35 +12,39 @@
 
 #include "code_page_fit.h"
 #include "conversion.h"
+#include "figures.h"
+#include "translate.h"
 
 namespace quendavir::front {
 
 // ------------------------------------------------------------ the controls
 
-// The names of the controls, as labels, captions and accessible names.
+// The names of the controls, as labels, captions and accessible names, in
+// the user's language.
 struct ControlWords {
-    static constexpr std::string_view text = "Text";
-    static constexpr std::string_view password = "Password";
-    static constexpr std::string_view result = "Result";
+    static std::string text();
+    static std::string password();
+    static std::string result();
     // The group of the two modes.
-    static constexpr std::string_view mode = "Mode";
-    static constexpr std::string_view encode = "Encode";
-    static constexpr std::string_view decode = "Decode";
-    static constexpr std::string_view codePage = "Code page";
+    static std::string mode();
+    static std::string codePage();
     // The answers of a question and a message, and what stops a search.
-    static constexpr std::string_view yes = "Yes";
-    static constexpr std::string_view no = "No";
-    static constexpr std::string_view ok = "OK";
-    static constexpr std::string_view cancel = "Cancel";
+    static std::string yes();
+    static std::string no();
+    static std::string ok();
+    static std::string cancel();
     // The web page's button that copies the result, every character kept.
-    static constexpr std::string_view copyResult = "Copy result";
+    static std::string copyResult();
 };
 
 // The most characters of a password: what the legacy program's box took.
 inline constexpr std::size_t kPasswordMaxLength = 30;
 
-// The mode's caption: "Encode" or "Decode", the button's as well.
-std::string_view ModeCaption(Mode mode) noexcept;
+// The mode's caption with its access key marked: "&Encode" or "&Decode";
+// without the marker (WithoutAccessKey), the button's and the option's name.
+std::string ModeCaption(Mode mode);
+// The code page control's caption with its access key marked: "&Code page".
+std::string CodePageCaption();
 // What the button does in `mode`: "Encode this text".
 std::string ButtonDescription(Mode mode);
 // What choosing `mode` does: "The button encodes the text".
@@ -61,7 +65,7 @@ std::string CodePageDescription();
 // is for, "1251 Cyrillic"; the number alone for one the format lacks.
 std::string CodePageName(int number);
 // The title over a running conversion's progress: "Searching", "Decoding".
-std::string_view ProgressTitle(Mode mode) noexcept;
+std::string ProgressTitle(Mode mode);
 // After the result was copied: "Copied 1,234 characters."
 std::string CopiedNote(std::size_t characters);
 // What the web page is, above its boxes.
@@ -100,6 +104,10 @@ std::string ConversionFailedMessage(std::string_view what);
 std::string OutOfMemoryMessage();
 // A text over the most a face takes.
 std::string TooLongMessage(std::size_t length, std::size_t most);
+
+// A library error as the user reads it: the typed ones from their parts, in
+// the user's language; any other by its what().
+std::string LibraryErrorMessage(const Error& error);
 
 // ------------------------------------------------------------ notes
 
