@@ -28,6 +28,7 @@
 #include "code_page_style.h"
 #include "conversion_runner.h"
 #include "line_breaks.h"
+#include "mirror.h"
 #include "option_frame.h"
 #include "option_style.h"
 #include "password_limit.h"
@@ -225,6 +226,14 @@ void frmOsn::buildControls() {
     lblHint->setMargin(2);
     lblHint->hide();
     connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showNote({}); });
+
+    // Placed as for a left-to-right language; in a right-to-left one each
+    // control, and each option in its frame, goes to the other side. The
+    // notes placed later follow the boxes they belong to.
+    if (layoutDirection() == Qt::RightToLeft) {
+        MirrorChildren(*this);
+        MirrorChildren(*Frame1);
+    }
 }
 
 void frmOsn::addKeys() {
