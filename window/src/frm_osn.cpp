@@ -203,10 +203,20 @@ void frmOsn::buildControls() {
     const QRect free(QPoint(codePage.right() + 1 + gap, txtEnc->geometry().bottom() + gap),
                      QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
     FitOptions(*Frame1, Option1, free);
+    // Where a language's captions need more than that room, the window grows
+    // wider by what they lack, and the frame and the text boxes with it: the
+    // layout keeps its look, and no font shrinks below the desktop's.
+    const int lacking = FrameWidthLacking(*Frame1, Option1);
+    if (lacking > 0) {
+        setFixedSize(width() + lacking, height());
+        Frame1->resize(Frame1->width() + lacking, Frame1->height());
+        for (QRadioButton* option : Option1) option->resize(option->width() + lacking, option->height());
+        txtEnc->resize(txtEnc->width() + lacking, txtEnc->height());
+    }
     CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
     txtDec = makeTextBox(this, "txtDec", said(front::WithoutAccessKey(front::ModeCaption(Mode::Decode))));
-    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
+    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465).adjusted(0, 0, lacking, 0));
 
     // In the order a conversion is made: text, password, button, then the
     // settings, mode and code page, and the result.

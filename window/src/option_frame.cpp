@@ -41,6 +41,13 @@ bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options) 
     return true;
 }
 
+int FrameWidthLacking(const QGroupBox& frame, std::span<QRadioButton* const> options) {
+    int lacking = captionWidth(frame) - frame.width();
+    for (const QRadioButton* option : options)
+        lacking = std::max(lacking, option->sizeHint().width() - option->width());
+    return std::max(0, lacking);
+}
+
 void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const QRect& room) {
     if (options.empty()) return;
     // First where the layout put them: an option that needs more room
