@@ -18,10 +18,12 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -296,8 +298,17 @@ void WindowLanguageTest::fits() {
     // runs fitsHere in a child.
     QFETCH(QString, language);
     QFETCH(QString, fontDpi);
+    // On a screen large enough for the whole window at that resolution, so
+    // that it is not shrunk to fit (window_screen_fit_test sees to that).
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString config = folder.filePath("screen.json");
+    std::ofstream(config.toStdString())
+        << R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpi": )"
+        << fontDpi.toStdString() << R"(, "logicalBaseDpi": 96, "dpr": 1}]})";
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
     environment.insert("QT_FONT_DPI", fontDpi);
     environment.insert("QUENDAVIR_TEST_LANGUAGE", language);
     child.setProcessEnvironment(environment);
