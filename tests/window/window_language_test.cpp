@@ -34,6 +34,7 @@ class WindowLanguageTest : public QObject {
 private slots:
     void fixtureCatalogue();
     void qtWordsFollow();
+    void noCatalogueStaysEnglish_data();
     void noCatalogueStaysEnglish();
     void mirroredRightToLeft();
     void textDirectionFollowsText_data();
@@ -126,10 +127,16 @@ void WindowLanguageTest::qtWordsFollow() {
     QVERIFY(QCoreApplication::translate("QPlatformTheme", "Cancel") != "Cancel");
 }
 
+void WindowLanguageTest::noCatalogueStaysEnglish_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("no catalogue") << "fa";
+    QTest::newRow("a catalogue without a translated word") << "ar";
+}
+
 void WindowLanguageTest::noCatalogueStaysEnglish() {
-    // Arabic without an Arabic catalogue (the fixture has only Hebrew):
-    // English words, laid out left to right.
-    const window::Language language(QLocale("ar"), kFixture);
+    // Right-to-left languages, but English words: laid out left to right.
+    QFETCH(QString, locale);
+    const window::Language language{QLocale(locale), kFixture};
     QVERIFY(language.name().isEmpty());
     QCOMPARE(QGuiApplication::layoutDirection(), Qt::LeftToRight);
     WindowUnderTest w;
@@ -235,6 +242,7 @@ void WindowLanguageTest::fitsHere() {
     std::unique_ptr<window::Language> language;
     if (!name.isEmpty()) {
         language = std::make_unique<window::Language>(QLocale(name));
+        if (language->name().isEmpty()) QSKIP("no word of this catalogue is translated yet");
         QCOMPARE(language->name(), name);
     }
     WindowUnderTest w;
@@ -317,6 +325,7 @@ void WindowLanguageTest::fits() {
     QVERIFY(child.waitForFinished(120000));
     const QString output = QString::fromLocal8Bit(child.readAll());
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    if (output.contains("SKIP   :")) QSKIP(qPrintable(language + ": no word of its catalogue is translated yet"));
 }
 
 }  // namespace quendavir::testing

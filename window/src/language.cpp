@@ -14,7 +14,9 @@ Language::Language(const QLocale& locale, const QString& folder)
     : ours_(std::make_unique<QTranslator>()),
       qts_(std::make_unique<QTranslator>()),
       before_(QGuiApplication::layoutDirection()) {
-    if (!ours_->load(locale, "quendavir", "_", folder)) {
+    // A catalogue with no word translated yet is none: English words are
+    // not laid out right to left.
+    if (!ours_->load(locale, "quendavir", "_", folder) || ours_->isEmpty()) {
         ours_.reset();
         qts_.reset();
         return;
