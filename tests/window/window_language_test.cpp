@@ -269,7 +269,11 @@ void WindowLanguageTest::fitsHere() {
     }
     for (QLabel* label : w.window.findChildren<QLabel*>()) {
         if (!label->isVisible()) continue;
-        const QSize needs = label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : label->sizeHint();
+        // A label that wraps needs its widest word, and the lines that
+        // makes.
+        const QSize needs = label->wordWrap()
+                                ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                                : label->sizeHint();
         QVERIFY2(needs.width() <= label->width() && needs.height() <= label->height(),
                  qPrintable(QString("%1 \"%2\" is %3, needs %4x%5")
                                 .arg(label->objectName(), label->text(), describe(label->geometry()))

@@ -88,7 +88,8 @@ QRect PlaceCodePage(QLabel& caption, QComboBox& box, const QRect& column, const 
     if (words.width() > column.width()) {
         caption.setWordWrap(true);
         const int height = caption.heightForWidth(column.width());
-        int narrow = 1;
+        // Never narrower than its widest word, which a line does not break.
+        int narrow = std::min(caption.minimumSizeHint().width(), column.width());
         int wide = column.width();
         while (narrow < wide) {
             const int middle = (narrow + wide) / 2;
