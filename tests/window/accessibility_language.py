@@ -78,6 +78,10 @@ def main():
         wanted = without_access_key(words[english])
         if name != wanted:
             failures.append(f"{role} says {name!r}, the catalogue {wanted!r}")
+    if checked == 0 and not failures:
+        # Nothing translated: the window stays English, laid out left to right.
+        print(f"skipped: po/{language}.po has none of the window's words yet")
+        return 77
     if found:
         by_word = {(role, english): (x, width) for (role, english), (_, _, x, width) in zip(CONTROLS, found)}
         password_x, password_width = by_word[("password text", "Password")]
@@ -90,12 +94,7 @@ def main():
             failures.append(f"option at x {option_x} is not right of the password box at x {password_x}")
     for failure in failures:
         print("FAIL:", failure, file=sys.stderr)
-    if failures:
-        return 1
-    if checked == 0:
-        print(f"skipped: po/{language}.po has none of the window's words yet")
-        return 77
-    return 0
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
