@@ -14,9 +14,23 @@ import hashlib
 import html
 import json
 import subprocess
+import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "po"))
+import catalogue  # noqa: E402  (po/catalogue.py, the catalogues' reader)
+
+
+def catalogues() -> str:
+    """Each language's name, direction and the front's words translated, as
+    JSON for the page: English first, then the catalogues in po/LANGUAGES'
+    order. Only the front's words: the page says no other."""
+    table = {}
+    for tag, (name, direction) in catalogue.names().items():
+        words = {} if tag == "en" else catalogue.translations(tag, "front/")
+        table[tag] = {"name": name, "dir": direction, "words": dict(sorted(words.items()))}
+    return json.dumps(table, ensure_ascii=False, separators=(",", ":")).replace("</", "<\\/")
 
 
 def digest(text: str) -> str:
@@ -80,7 +94,7 @@ def main() -> None:
     for key, value in [("@CSP@", csp), ("@STYLE@", style), ("@WASM_BASE64@", wasm),
                        ("@WASM_PORTABLE_BASE64@", wasm_portable), ("@PAGE_NEEDS_BROWSER@", needs_browser),
                        ("@WORKER_SCRIPT@", worker_script), ("@MODULE_SCRIPT@", module_script),
-                       ("@PAGE_SCRIPT@", page_script)]:
+                       ("@PAGE_SCRIPT@", page_script), ("@CATALOGUES@", catalogues())]:
         if page.count(key) != 1:
             raise SystemExit(f"page.html must hold {key} once")
         page = page.replace(key, value)

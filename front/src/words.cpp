@@ -75,6 +75,9 @@ std::string ControlWords::cancel() {
 std::string ControlWords::copyResult() {
     return Tr("Copy result");
 }
+std::string ControlWords::language() {
+    return Tr("Language");
+}
 
 std::string ModeCaption(Mode mode) {
     // TRANSLATORS: an option and the button's caption; & marks its access

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -310,6 +311,7 @@ std::string words() {
         .add("ok", ControlWords::ok())
         .add("cancel", ControlWords::cancel())
         .add("copyResult", ControlWords::copyResult())
+        .add("language", ControlWords::language())
         .add("modeCaption", front::WithoutAccessKey(front::ModeCaption(encode)),
              front::WithoutAccessKey(front::ModeCaption(decode)))
         .add("modeAccessKey", front::AccessKey(front::ModeCaption(encode)), front::AccessKey(front::ModeCaption(decode)))
@@ -347,10 +349,41 @@ EMSCRIPTEN_KEEPALIVE const char* qv_boundary() {
     static const std::string json = boundary();
     return json.c_str();
 }
-// Every fixed word the page shows, as JSON (UTF-8, zero-ended, kept).
+// Every fixed word the page shows, as JSON (UTF-8, zero-ended, kept until
+// the next call), in the language last set.
 EMSCRIPTEN_KEEPALIVE const char* qv_words() {
-    static const std::string json = words();
+    static std::string json;
+    json = words();
     return json.c_str();
+}
+
+// ------------------------------------------------------------ language
+
+// The words from here on in another language: `pairs` (UTF-8, `bytes` long)
+// holds each English word and its translation, each ended by a zero byte, as
+// the page's catalogue gives them; none keeps English. 0 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int qv_set_language(const char* pairs, std::uint32_t bytes) {
+    try {
+        auto catalogue = std::make_shared<std::unordered_map<std::string, std::string>>();
+        for (std::string_view rest(pairs, bytes); !rest.empty();) {
+            const std::size_t english = rest.find('\0');
+            const std::size_t translation = rest.find('\0', english + 1);
+            if (english == std::string_view::npos || translation == std::string_view::npos) break;
+            catalogue->emplace(rest.substr(0, english), rest.substr(english + 1, translation - english - 1));
+            rest.remove_prefix(translation + 1);
+        }
+        if (catalogue->empty()) {
+            front::SetTranslator({});
+            return 1;
+        }
+        front::SetTranslator([catalogue](const char* english) {
+            const auto found = catalogue->find(english);
+            return found == catalogue->end() ? std::string() : found->second;
+        });
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 // ------------------------------------------------------------ code pages

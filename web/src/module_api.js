@@ -190,6 +190,29 @@ function quendavirApi(M) {
       for (let i = 0; i < M._qv_code_page_count(); i++) pages.push(M._qv_code_page_at(i));
       return pages;
     },
+    // The words from here on in the language of `catalogue` (English word ->
+    // its translation; empty for English): the module's, and so `words`,
+    // which is refreshed in place. False when memory ran out.
+    setLanguage(catalogue) {
+      const utf8 = new TextEncoder();
+      const parts = [];
+      for (const [english, translation] of Object.entries(catalogue || {}))
+        parts.push(utf8.encode(english), [0], utf8.encode(translation), [0]);
+      const bytes = parts.reduce((n, part) => n + part.length, 0);
+      const pointer = allocate(Math.max(bytes, 1));
+      try {
+        let at = pointer;
+        for (const part of parts) {
+          M.HEAPU8.set(part, at);
+          at += part.length;
+        }
+        if (!M._qv_set_language(pointer, bytes)) return false;
+      } finally {
+        M._free(pointer);
+      }
+      Object.assign(words, JSON.parse(readZeroEnded(M._qv_words())));
+      return true;
+    },
     // The code page for a language tag such as "pl-PL" (ASCII).
     codePageForLanguage(tag) {
       const ascii = String(tag).replace(/[^\x20-\x7e]/g, "");

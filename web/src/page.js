@@ -75,6 +75,7 @@
     for (const button of document.querySelectorAll("dialog .yes")) button.textContent = words.yes;
     for (const button of document.querySelectorAll("dialog .no")) button.textContent = words.no;
     for (const button of document.querySelectorAll("dialog .ok")) button.textContent = words.ok;
+    $("languageLabel").textContent = words.language;
     showMode();
   }
 
@@ -91,6 +92,45 @@
   // Each named by the script or languages it writes ("1251 Cyrillic"); the value stays the number.
   for (const number of api.codePages()) codepage.add(new Option(words.codePageNames[number], String(number)));
   codepage.value = String(api.codePageForLanguage(navigator.language || "C"));
+
+  // ------------------------------------------------------------ language
+
+  // The page speaks the first of the browser's languages it has a catalogue
+  // for, else English; the list changes it. quendavir.html?lang=TAG asks for
+  // one, as the page's tests do. The catalogues are built into the page from
+  // the same ones the window and the tool read.
+  const catalogues = JSON.parse($("catalogues").textContent);
+  const languageList = $("language");
+  for (const [tag, catalogue] of Object.entries(catalogues)) {
+    const option = new Option(catalogue.name, tag);
+    option.lang = tag.replace("_", "-"); // read out in its own language
+    languageList.add(option);
+  }
+
+  // The catalogue for a BCP 47 tag: the same language and region, else the
+  // same language ("pt-PT" takes "pt_BR", "iw" is Hebrew's old tag).
+  function catalogueFor(tag) {
+    const [language, region] = String(tag).toLowerCase().replace("iw", "he").split(/[-_]/);
+    const tags = Object.keys(catalogues);
+    return (
+      tags.find((t) => t.toLowerCase() === (region ? `${language}_${region}` : language)) ||
+      tags.find((t) => t.toLowerCase().split("_")[0] === language)
+    );
+  }
+
+  function useLanguage(tag) {
+    const catalogue = catalogues[tag];
+    api.setLanguage(catalogue.words);
+    document.documentElement.lang = tag.replace("_", "-");
+    document.documentElement.dir = catalogue.dir;
+    languageList.value = tag;
+    showWords();
+    for (const option of codepage.options) option.text = words.codePageNames[option.value];
+  }
+
+  const asked = [new URLSearchParams(location.search).get("lang"), ...(navigator.languages || [navigator.language])];
+  useLanguage(asked.map(catalogueFor).find(Boolean) || "en");
+  languageList.addEventListener("change", () => useLanguage(languageList.value));
 
   // ------------------------------------------------------------ workers
 
@@ -244,7 +284,8 @@
     /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
   function followDirection(box, text = box.value) {
     const first = /\p{L}/u.exec(text);
-    const direction = first && RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr";
+    // A box with no letter yet (its placeholder) reads as the page does.
+    const direction = first ? (RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr") : document.documentElement.dir || "ltr";
     // Set only when it changes: a box laid out anew takes seconds for millions of characters.
     if (box.dir !== direction) box.dir = direction;
   }

@@ -35,6 +35,8 @@ struct ControlWords {
     static std::string cancel();
     // The web page's button that copies the result, every character kept.
     static std::string copyResult();
+    // The web page's list of the languages it speaks.
+    static std::string language();
 };
 
 // The most characters of a password: what the legacy program's box took.
