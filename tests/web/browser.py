@@ -52,6 +52,9 @@ SKIPS = {
         "test_cancel_ends_a_run_whose_search_workers_never_start":
             "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
             "the workers.",
+        "test_the_browsers_languages_choose_the_pages":
+            "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
+            "the browser's languages.",
     },
 }
 

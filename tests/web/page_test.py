@@ -3,7 +3,9 @@
 """The page in a browser engine through WebDriver, opened from disk
 (browser.py: Chromium, Firefox ESR or WebKitGTK, as QUENDAVIR_BROWSER says):
 round trips typed in, known-answer vectors byte for byte, a long text as
-pieces and back, refusals, the questions (an empty password, pieces after a
+pieces and back, refusals, every language of the catalogues (its words,
+its direction, nothing clipped at 360 and 1,200 pixels, the browser's
+languages choosing), the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
 every control, cancel during a long search and during a long decode, a text
 over the length limit, the copy button, keyboard use, a 360-pixel screen, no
@@ -20,6 +22,7 @@ import json
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -32,6 +35,8 @@ from selenium.webdriver.common.keys import Keys
 import browser
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "po"))
+import catalogue  # noqa: E402  (po/catalogue.py: the words each language should show)
 PAGE = Path(os.environ.get("QUENDAVIR_WEB_PAGE", ROOT / "build/web/quendavir.html")).resolve()
 CLI = Path(os.environ.get("QUENDAVIR_CLI", ROOT / "build/test/cli/quendavir-cli")).resolve()
 SHOTS = os.environ.get("QUENDAVIR_SHOTS")
@@ -659,6 +664,70 @@ class PageTest(unittest.TestCase):
         if SHOTS:
             self.run_page(0, "Meet me at noon.", "lantern-42")
             self.driver.save_screenshot(str(Path(SHOTS) / "page-360.png"))
+
+    def test_every_language_shows_its_words_in_its_direction_unclipped(self):
+        names = catalogue.names()
+        for tag, (_, direction) in names.items():
+            words = catalogue.translations(tag, "front/") if tag != "en" else {}
+            said = lambda english: words.get(english, english)
+            for width in (1200, 360):
+                with self.subTest(language=tag, width=width):
+                    self.driver.set_window_size(1000, 1200)
+                    self.open_page(f"?lang={tag}")
+                    if width == 360:
+                        browser.narrow_view(self.driver, 360, 800)
+                        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+                    else:
+                        self.driver.set_window_size(width, 1000)
+                    html = self.js("return [document.documentElement.lang, document.documentElement.dir]")
+                    self.assertEqual(html, [tag.replace("_", "-"), direction])
+                    self.assertEqual(self.el("txtEncLabel").text, said("Text"))
+                    self.assertEqual(self.el("languageLabel").text, said("Language"))
+                    self.assertEqual(self.el("cmdGo").text, said("&Encode").replace("&", ""))
+                    self.assertEqual(self.el("Option1_1").find_element(By.XPATH, "..").text,
+                                     said("&Decode").replace("&", ""))
+                    self.assertTrue(self.js("return codepage.querySelector('option[value=\"1251\"]').text")
+                                    .endswith(said("Cyrillic")))
+                    # Nothing reaches past the page's sides, and no caption is cut within its control.
+                    cut = self.js("""
+                        const width = document.documentElement.clientWidth, cut = [];
+                        for (const e of document.querySelectorAll('main *, header *')) {
+                          if (!e.getClientRects().length) continue;
+                          const r = e.getBoundingClientRect();
+                          if (r.left < -0.5 || r.right > width + 0.5) cut.push(e.id || e.tagName + ' outside');
+                          if (/^(BUTTON|LABEL|LEGEND|H1|P|SPAN)$/.test(e.tagName) && e.scrollWidth > e.clientWidth + 1)
+                            cut.push((e.id || e.tagName) + ' cut');
+                        }
+                        return cut;""")
+                    self.assertEqual(cut, [])
+                    if SHOTS and tag in ("ru", "ar", "th"):
+                        self.driver.save_screenshot(str(Path(SHOTS) / f"page-{tag}-{width}.png"))
+
+    def test_a_language_keeps_the_encoded_text_and_the_list_changes_it(self):
+        # The cipher's text is the same characters in the same order in a right-to-left page.
+        self.open_page("?lang=ar")
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        self.assertEqual(self.run_page(1, NOON, "lantern-42"), "Meet me at noon.")
+        # The list speaks the chosen language from then on.
+        german = catalogue.translations("de", "front/")
+        self.js("language.value = 'de'; language.dispatchEvent(new Event('change'))")
+        self.assertEqual(self.el("txtDecLabel").text, german["Result"])
+        self.assertEqual(self.js("return [document.documentElement.lang, document.documentElement.dir]"), ["de", "ltr"])
+
+    def test_the_browsers_languages_choose_the_pages(self):
+        try:
+            added = None
+            for languages, chosen in [(["pt-PT", "pt"], "pt-BR"), (["iw-IL"], "he"), (["xx", "uk-UA"], "uk"),
+                                      (["ja", "zh"], "en")]:
+                if added is not None:
+                    browser.undo_before_each_load(self.driver, added)
+                added = browser.run_before_each_load(
+                    self.driver, f"Object.defineProperty(navigator, 'languages', {{get: () => {json.dumps(languages)}}})")
+                self.open_page()
+                self.assertEqual(self.js("return document.documentElement.lang"), chosen, languages)
+        finally:
+            if added is not None:
+                browser.undo_before_each_load(self.driver, added)
 
     def test_page_encodes_what_the_tool_decodes_and_the_reverse(self):
         for code_page, text, password in [(1252, "Grüße aus Köln,\nbis bald!", "kölsch"),

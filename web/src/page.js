@@ -128,8 +128,8 @@
     for (const option of codepage.options) option.text = words.codePageNames[option.value];
   }
 
-  const asked = [new URLSearchParams(location.search).get("lang"), ...(navigator.languages || [navigator.language])];
-  useLanguage(asked.map(catalogueFor).find(Boolean) || "en");
+  const wanted = [new URLSearchParams(location.search).get("lang"), ...(navigator.languages || [navigator.language])];
+  useLanguage(wanted.map(catalogueFor).find(Boolean) || "en");
   languageList.addEventListener("change", () => useLanguage(languageList.value));
 
   // ------------------------------------------------------------ workers
