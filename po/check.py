@@ -19,7 +19,8 @@ WINDOWS = {"the main window": ["&Encode", "&Decode", "&Code page"]}
 
 
 def placeholders(text):
-    return collections.Counter(re.findall(r"%[1-9]", text))
+    """%1 ... %9, each as often as it comes; "%%" is a percent sign."""
+    return collections.Counter(re.findall(r"%[1-9]", text.replace("%%", "")))
 
 
 def access_keys(text):
