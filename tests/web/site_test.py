@@ -48,12 +48,24 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class RedirectingHandler(QuietHandler):
+    """As many hosts serve a site: /index.html sent on to the folder's address."""
+
+    def do_GET(self):
+        if self.path.split("?")[0].endswith("/index.html"):
+            self.send_response(301)
+            self.send_header("Location", self.path.replace("index.html", "", 1))
+            self.end_headers()
+            return
+        super().do_GET()
+
+
 class Server:
     """A static server for `folder` on a free port of 127.0.0.1, as any web
     server would serve the site; stop() cuts it off."""
 
-    def __init__(self, folder):
-        handler = functools.partial(QuietHandler, directory=str(folder))
+    def __init__(self, folder, handler=QuietHandler):
+        handler = functools.partial(handler, directory=str(folder))
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
         self.url = f"http://127.0.0.1:{self.server.server_address[1]}/"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
@@ -205,6 +217,24 @@ class SiteInBrowserTest(unittest.TestCase):
             const done = arguments[arguments.length - 1];
             fetch('not-in-the-site.txt').then((r) => done('answered ' + r.status), (e) => done(e.name));"""),
                          "TypeError")
+
+    def test_works_offline_from_a_server_that_redirects_index_html(self):
+        # What the worker keeps for index.html came by a redirect; a browser
+        # refuses a redirected answer to a page's load unless it is kept as a
+        # plain one.
+        self.server.stop()
+        self.server = Server(self.site, RedirectingHandler)
+        self.addCleanup(self.server.stop)
+        self.open(self.server.url + "index.html")
+        self.assertEqual(self.driver.current_url, self.server.url)
+        self.wait_until_controlled()
+        self.server.stop()
+        self.offline()
+        for address in ["", "index.html"]:
+            with self.subTest(address=address):
+                self.open(self.server.url + address)
+                self.assertEqual(self.round_trip("Redirected once, kept as it is.", "r"),
+                                 "Redirected once, kept as it is.")
 
     def test_a_new_build_replaces_what_the_older_kept(self):
         self.open(self.server.url)

@@ -25,7 +25,10 @@ self.addEventListener("install", (event) => {
         Object.entries(FILES).map(async ([path, integrity]) => {
           const response = await fetch(new Request(path, { cache: "reload", integrity }));
           if (!response.ok) throw new Error(`${path}: ${response.status}`);
-          await cache.put(path, response);
+          // Many hosts send index.html on to the folder's address. A browser
+          // refuses a redirected answer to a page's load: keep it as a plain one.
+          const plain = response.redirected ? new Response(await response.blob(), { headers: response.headers }) : response;
+          await cache.put(path, plain);
         }),
       );
       // The page is one file, all of it loaded: a new version may take over
