@@ -27,7 +27,9 @@ self.addEventListener("install", (event) => {
           if (!response.ok) throw new Error(`${path}: ${response.status}`);
           // Many hosts send index.html on to the folder's address. A browser
           // refuses a redirected answer to a page's load: keep it as a plain one.
-          const plain = response.redirected ? new Response(await response.blob(), { headers: response.headers }) : response;
+          const plain = response.redirected
+            ? new Response(await response.blob(), { headers: response.headers })
+            : response;
           await cache.put(path, plain);
         }),
       );
