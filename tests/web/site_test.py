@@ -32,7 +32,8 @@ ROOT = Path(__file__).resolve().parents[2]
 PAGE = Path(os.environ.get("QUENDAVIR_WEB_PAGE", ROOT / "build/web/quendavir.html")).resolve()
 SITE = PAGE.parent / "site"
 # What index.html holds more than the single file (web/assemble_site.py).
-HEAD_LINKS = ('<link rel="manifest" href="manifest.webmanifest">\n<link rel="icon" type="image/png" href="icon-192.png">\n'
+HEAD_LINKS = ('<link rel="manifest" href="manifest.webmanifest">\n'
+              '<link rel="icon" type="image/png" href="icon-192.png">\n'
               '<link rel="apple-touch-icon" href="icon-192.png">\n')
 
 
