@@ -213,6 +213,7 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertEqual(self.js("return document.body.dataset.module"), "portable")
         self.assertEqual(self.round_trip("x", "pw"), "x")
         self.open(self.server.url + "index.html")
+        self.assertEqual(browser.console_errors(self.driver), [])
         # A file the site does not have is not made up: the worker asks the network, which is gone.
         self.assertEqual(self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
