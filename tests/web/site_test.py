@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The site folder (scripts/build-web's build/web/site), served over HTTP
-from this machine as a phone would reach it, in headless Chromium: the page
+from this machine as a phone would reach it, in a browser engine
+(browser.py, as QUENDAVIR_BROWSER says: Chromium, Firefox ESR, WebKitGTK,
+the engine of the phones' Safari): the page
 installs (manifest, icons, service worker), works offline after the first
 visit, asks for nothing but its own files, and a new build replaces what an
 older one kept. And the folder itself: the same page as the single file with
@@ -135,13 +137,18 @@ class SiteInBrowserTest(unittest.TestCase):
         return self.driver.execute_script(script, *args)
 
     def offline(self):
-        self.driver.execute_cdp_cmd("Network.enable", {})
-        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        """The network cut off: the server is stopped; Chromium is set
+        offline as well (DevTools), which the other drivers cannot do."""
+        self.server.stop()
+        if browser.ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Network.enable", {})
+            self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
     def online(self):
-        self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
-            "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+        if browser.ENGINE == "chromium":
+            self.driver.execute_cdp_cmd("Network.emulateNetworkConditions", {
+                "offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
 
     def open(self, url):
         self.driver.get(url)
@@ -182,6 +189,11 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertNotEqual(encoded, text)
         return self.run_page(1, encoded, password)
 
+    def assert_no_console_error(self):
+        errors = browser.console_errors(self.driver)
+        if errors is not None:  # None: WebKit's driver shows no console
+            self.assertEqual(errors, [])
+
     def page_sha256(self):
         return hashlib.sha256((self.site / "index.html").read_bytes()).hexdigest()
 
@@ -191,18 +203,18 @@ class SiteInBrowserTest(unittest.TestCase):
         cache = f"quendavir {self.server.url} {self.page_sha256()}"
         folder = ["/", "/icon-192.png", "/icon-512.png", "/index.html", "/manifest.webmanifest"]
         self.assertEqual(self.kept(), {cache: folder})
-        # Nothing asked of a network but the site's own files. (The log holds
-        # the browser's own pages too, chrome: and the like, which go nowhere.)
-        urls = [u for u in browser.requested_urls(self.driver) if u.startswith(("http:", "https:", "ws:", "wss:"))]
-        self.assertIn(self.server.url, urls)
-        # (The service worker's own fetches may be logged, or not: its own target.)
-        self.assertLessEqual({u.removeprefix(self.server.url) for u in urls},
-                         {"", "index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png",
-                          "service-worker.js"})
-        self.assertEqual(browser.console_errors(self.driver), [])
+        # Nothing asked of a network but the site's own files. (Chromium's log
+        # holds the browser's own pages too, chrome: and the like, which go
+        # nowhere; the service worker's own fetches may be in it, or not.)
+        urls = browser.requested_urls(self.driver)
+        if urls is not None:  # None: WebKit's driver tells nothing of the network
+            urls = [u for u in urls if u.startswith(("http:", "https:", "ws:", "wss:"))]
+            self.assertIn(self.server.url, urls)
+            self.assertLessEqual({u.removeprefix(self.server.url) for u in urls},
+                                 {"", "index.html", "manifest.webmanifest", "icon-192.png", "icon-512.png",
+                                  "service-worker.js"})
+        self.assert_no_console_error()
 
-        # The network cut off both ways: no server, and the browser offline.
-        self.server.stop()
         self.offline()
         self.driver.refresh()
         self.wait_until_ready()
@@ -213,7 +225,7 @@ class SiteInBrowserTest(unittest.TestCase):
         self.assertEqual(self.js("return document.body.dataset.module"), "portable")
         self.assertEqual(self.round_trip("x", "pw"), "x")
         self.open(self.server.url + "index.html")
-        self.assertEqual(browser.console_errors(self.driver), [])
+        self.assert_no_console_error()
         # A file the site does not have is not made up: the worker asks the network, which is gone.
         self.assertEqual(self.driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
@@ -230,7 +242,6 @@ class SiteInBrowserTest(unittest.TestCase):
         self.open(self.server.url + "index.html")
         self.assertEqual(self.driver.current_url, self.server.url)
         self.wait_until_controlled()
-        self.server.stop()
         self.offline()
         for address in ["", "index.html"]:
             with self.subTest(address=address):
@@ -253,12 +264,12 @@ class SiteInBrowserTest(unittest.TestCase):
         # over and drops the old cache.
         self.open(self.server.url)
         self.assertTrue(browser.wait_for(lambda: list(self.kept()) == [cache], 60), self.kept())
-        self.server.stop()
         self.offline()
         self.open(self.server.url)
-        self.assertIn("<!-- a later build -->", self.driver.page_source)
+        self.assertIn("<!-- a later build -->", self.js("return document.documentElement.outerHTML"))
 
     def test_the_browser_can_install_it(self):
+        browser.skip_if_listed(self)
         self.open(self.server.url)
         self.wait_until_controlled()
         manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
@@ -267,10 +278,8 @@ class SiteInBrowserTest(unittest.TestCase):
         # Chromium's own checks: a manifest it parsed, icons it could fetch
         # under the page's policy, a service worker, a secure origin.
         self.assertEqual(self.driver.execute_cdp_cmd("Page.getInstallabilityErrors", {})["installabilityErrors"], [])
-        self.assertEqual(browser.console_errors(self.driver), [])
+        self.assert_no_console_error()
 
 
 if __name__ == "__main__":
-    if browser.ENGINE != "chromium":
-        raise SystemExit("the site's tests drive Chromium (DevTools' offline mode): QUENDAVIR_BROWSER=chromium")
     unittest.main(verbosity=2)
