@@ -6,8 +6,9 @@ the page's and the worker's scripts inline, so that the one file needs nothing
 else; and the front's sentence for a browser that cannot run the page, read
 from the module under node, as the page's HTML shows it before any script
 runs. Its Content-Security-Policy allows exactly those inline scripts and
-style (by their SHA-256), WebAssembly, and workers made from the page's own
-script; nothing from anywhere else."""
+style (by their SHA-256), WebAssembly, workers made from the page's own
+script, and, for the site made from the page (assemble_site.py), its service
+worker and manifest from its own origin; nothing from anywhere else."""
 import argparse
 import base64
 import hashlib
@@ -77,16 +78,22 @@ def main() -> None:
     worker_script = inline(read(HERE / "src/worker.js"), "worker script")
     wasm = base64.b64encode(Path(args.wasm).read_bytes()).decode()
     wasm_portable = base64.b64encode(Path(args.wasm_portable).read_bytes()).decode()
-    page_script = inline(read(HERE / "src/module_choice.js") + "\n" + page_script, "page script")
+    # offline.js first: the site's page keeps itself offline even where the
+    # module cannot start.
+    page_script = inline("\n".join([read(HERE / "src/offline.js"), read(HERE / "src/module_choice.js"), page_script]),
+                         "page script")
     needs_browser = html.escape(page_needs_browser(args.module_portable, args.wasm_portable))
 
     csp = "; ".join([
         "default-src 'none'",
         f"script-src {digest(module_script)} {digest(page_script)} 'wasm-unsafe-eval'",
         f"style-src {digest(style)}",
-        "worker-src blob:",
+        # The site's service worker and manifest (assemble_site.py), from the
+        # page's own origin; the file opened from disk names neither.
+        "worker-src blob: 'self'",
+        "manifest-src 'self'",
         "connect-src 'none'",
-        "img-src 'none'",
+        "img-src 'self'",  # the site's icons, which the browser fetches under the page's policy
         "base-uri 'none'",
         "form-action 'none'",
     ])

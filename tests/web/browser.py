@@ -38,10 +38,15 @@ MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 # Where scripts/test-web installed puppeteer-core (tests/web/package.json).
 WEB_DRIVERS = Path(os.environ.get("QUENDAVIR_WEB_DRIVERS", ROOT / "build/web-drivers"))
 
+# The site's (site_test.py): only Chromium's DevTools say whether a page can
+# be installed and why not (Page.getInstallabilityErrors).
+INSTALL_CHECK_IN_CHROMIUM_ALONE = "no driver but Chromium's tells whether the browser could install the page"
+
 # Test name -> why it is skipped in the engine.
 SKIPS = {
     "chromium": {},
     "firefox": {
+        "test_the_browser_can_install_it": INSTALL_CHECK_IN_CHROMIUM_ALONE,
         "test_a_long_decode_leaves_the_page_answering_and_cancel_ends_it":
             "Firefox 153 holds the page's main thread for the whole of the first decode of a 3-million-character "
             "text once the progress area shows (an interval timer in the page stood still 1.9 to 3.5 s, until the "
@@ -49,6 +54,7 @@ SKIPS = {
             "only when the decode has ended. Not mended in the page yet.",
     },
     "webkit": {
+        "test_the_browser_can_install_it": INSTALL_CHECK_IN_CHROMIUM_ALONE,
         "test_cancel_ends_a_run_whose_search_workers_never_start":
             "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
             "the workers.",
