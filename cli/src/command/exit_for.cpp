@@ -2,6 +2,8 @@
 #include "command/exit_for.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/translate.h>
+#include <quendavir/front/words.h>
 
 #include <new>
 #include <utility>
@@ -10,7 +12,7 @@ namespace quendavir::cli {
 namespace {
 
 Exit exitFor(std::exception_ptr error, bool stopRequested) {
-    const Exit cancelled{ExitStatus::Cancelled, "cancelled"};
+    const Exit cancelled{ExitStatus::Cancelled, front::Tr("cancelled")};
     try {
         std::rethrow_exception(error);
     } catch (const Failure& e) {
@@ -19,15 +21,15 @@ Exit exitFor(std::exception_ptr error, bool stopRequested) {
     } catch (const SearchCancelled&) {
         return cancelled;
     } catch (const KeyStoreError& e) {
-        return {ExitStatus::InputOutput, e.what()};
+        return {ExitStatus::InputOutput, front::LibraryErrorMessage(e)};
     } catch (const UnknownCodePageError& e) {
-        return {ExitStatus::Usage, e.what()};
+        return {ExitStatus::Usage, front::LibraryErrorMessage(e)};
     } catch (const Error& e) {
         // TextTooShortError, CipherError and the rest of the library's: the
-        // text cannot be converted, and the message says why.
-        return {ExitStatus::CannotConvert, e.what()};
+        // text cannot be converted, and the message says why, in the user's language.
+        return {ExitStatus::CannotConvert, front::LibraryErrorMessage(e)};
     } catch (const std::bad_alloc&) {
-        return {ExitStatus::InputOutput, "out of memory"};
+        return {ExitStatus::InputOutput, front::Tr("out of memory")};
     } catch (const std::exception& e) {
         return {ExitStatus::InputOutput, e.what()};
     }

@@ -9,6 +9,8 @@
 
 #include "command/exit_status.h"
 
+#include <quendavir/front/translate.h>
+
 namespace quendavir::cli {
 
 void WriteAsUtf8(std::u16string_view text, std::string_view suffix, const std::stop_token& stop,
@@ -49,7 +51,9 @@ void StreamWriter::guarded(Step step) {
         error = e.code().value();
     }
     if (error == EINTR) throw SearchCancelled();
-    if (error != 0) throw Failure(ExitStatus::InputOutput, "cannot write to " + what_ + ": " + std::strerror(error));
+    if (error != 0)
+        throw Failure(ExitStatus::InputOutput,
+                      front::Fill(front::Tr("cannot write to %1: %2"), {what_, std::strerror(error)}));
 }
 
 void StreamWriter::write(std::string_view bytes) {
