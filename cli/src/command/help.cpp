@@ -59,6 +59,8 @@ std::string HelpText() {
         "A UTF-8 byte order mark at the very start of the input is dropped.");
     help += "\n\n";
     appendEntry(help, "encode",
+                // "1 % is" reads to xgettext as a printf directive; this is no format.
+                // xgettext:no-c-format
                 front::Tr("writes the encoded text followed by one newline (the newline is not\n"
                           "part of the encoded text). The text is enciphered as the same text\n"
                           "typed into the window: each LF not preceded by CR becomes CR LF, and\n"
