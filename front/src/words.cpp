@@ -90,6 +90,27 @@ std::string PageNeedsBrowserMessage() {
            "Firefox 102, Safari 16 or any later version.";
 }
 
+std::string OpenFileCaption() {
+    return "Open file";
+}
+
+std::string OpenFileDescription() {
+    return "Open a text file into the Text box, or drop one on the box: UTF-8, UTF-16 with a byte order mark, or "
+           "else one byte a character in the chosen code page";
+}
+
+std::string SaveResultCaption() {
+    return "Save result";
+}
+
+std::string SaveResultDescription() {
+    return "Save the result as a text file: UTF-8, line breaks as CR LF";
+}
+
+std::string ResultFileName(Mode mode) {
+    return mode == Mode::Encode ? "encoded.txt" : "decoded.txt";
+}
+
 std::string EmptyPasswordQuestion() {
     return "The password is empty.\n\nAnyone can decode a text encoded without a password. Encode it anyway?";
 }
@@ -151,6 +172,15 @@ std::string TooLongMessage(std::size_t length, std::size_t most) {
     return "The text holds " + count(length) + " characters, more than " + count(most) + ", the most this page takes.";
 }
 
+std::string FileTooLargeMessage(std::string_view fileName, std::size_t bytes, std::size_t most) {
+    return "The file \"" + std::string(fileName) + "\" holds " + count(bytes) + " bytes, more than " + count(most) +
+           ", the most this page opens.";
+}
+
+std::string FileUnreadableMessage(std::string_view fileName, std::string_view what) {
+    return "The file \"" + std::string(fileName) + "\" could not be read: " + std::string(what);
+}
+
 std::string ResultNote(const ConversionOutcome& outcome, Mode mode) {
     if (outcome.kind != ConversionOutcome::Kind::Converted) return {};
     if (outcome.pieces > 1)
@@ -160,6 +190,18 @@ std::string ResultNote(const ConversionOutcome& outcome, Mode mode) {
     if (mode == Mode::Decode && HasControlCharacters(outcome.text))
         return "The password may be wrong, or this may not be an encoded text.";
     return {};
+}
+
+std::string OpenedNote(std::string_view fileName, std::size_t characters, FileEncoding encoding, int codePage) {
+    std::string how;
+    switch (encoding) {
+        case FileEncoding::Utf8: how = "UTF-8"; break;
+        case FileEncoding::Utf16LittleEndian: how = "UTF-16 (little endian)"; break;
+        case FileEncoding::Utf16BigEndian: how = "UTF-16 (big endian)"; break;
+        case FileEncoding::CodePage: how = "code page " + CodePageName(codePage) + ", as it is not UTF-8"; break;
+    }
+    return "Opened \"" + std::string(fileName) + "\": " + count(characters) +
+           (characters == 1 ? " character" : " characters") + ", read as " + how + ".";
 }
 
 std::string SearchProgressText(const PiecesProgress& progress, double seconds, bool mayFail) {
