@@ -538,6 +538,11 @@ class PageTest(unittest.TestCase):
         started = time.monotonic()
         self.js("return 1")
         self.assertLess(time.monotonic() - started, 0.5, "the page did not answer during the search")
+        # No file comes into the box meanwhile: the button is off, and a file dropped on the box is not read.
+        self.assertFalse(self.el("openFile").is_enabled())
+        self.js("""const transfer = new DataTransfer();
+                   transfer.items.add(new File(['dropped'], 'dropped.txt'));
+                   txtEnc.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));""")
         started = time.monotonic()
         self.el("cancel").click()
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
@@ -545,6 +550,8 @@ class PageTest(unittest.TestCase):
         self.assertFalse(self.el("progress").is_displayed())
         self.assertEqual(self.value("txtDec"), "kept")
         self.assertIsNone(self.message())
+        self.assertEqual([self.value("txtEnc"), self.js("return opened.textContent")], [long_letter(6000), ""])
+        self.assertTrue(self.el("openFile").is_enabled())
         # A new run starts fresh workers; Escape cancels as well.
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
         self.set_box("txtEnc", long_letter(6000))
