@@ -11,6 +11,7 @@
   const options = [$("Option1_0"), $("Option1_1")], codepage = $("codepage"), lblHint = $("lblHint");
   const progress = $("progress"), progressBar = $("progressBar"), progressText = $("progressText");
   const rate = $("rate"), cancel = $("cancel"), copy = $("copy"), copied = $("copied");
+  const openFile = $("openFile"), openFileInput = $("openFileInput"), opened = $("opened"), save = $("save");
 
   // The module this browser runs (module_choice.js): the SIMD one where it
   // validates and gives the known answer, else the portable one, whose bytes
@@ -71,6 +72,11 @@
     txtDec.title = words.resultDescription;
     txtDec.placeholder = words.resultPlaceholder;
     copy.textContent = words.copyResult;
+    openFile.textContent = words.openFile;
+    openFile.title = words.openFileDescription;
+    openFileInput.setAttribute("aria-label", words.openFile);
+    save.textContent = words.saveResult;
+    save.title = words.saveResultDescription;
     $("emptyText").textContent = words.emptyPasswordQuestion;
     for (const button of document.querySelectorAll("dialog .yes")) button.textContent = words.yes;
     for (const button of document.querySelectorAll("dialog .no")) button.textContent = words.no;
@@ -265,6 +271,7 @@
   let busy = false;
   let cancelled = false;
   let lastResult = null; // the exact result, for Copy while the box shows it unchanged
+  let lastMode = 0; // the mode that gave it, which names the file Save result writes
 
   function setBusy(value) {
     busy = value;
@@ -274,6 +281,7 @@
     cmdGo.disabled = value;
     for (const option of options) option.disabled = value;
     codepage.disabled = value;
+    openFile.disabled = value;
     document.body.style.cursor = value ? "progress" : "";
   }
 
@@ -454,6 +462,7 @@
     // A failure's message, or the question it asks, is run()'s to show.
     if (outcome.kind === "converted") {
       lastResult = outcome.text;
+      lastMode = mode;
       txtDec.value = outcome.text;
       followDirection(txtDec, outcome.text);
       showNote(outcome.note);
@@ -511,10 +520,11 @@
   showState();
   txtDec.addEventListener("input", () => showNote(""));
   for (const box of [txtEnc, txtDec]) box.addEventListener("input", () => followDirection(box));
+  // The box may have been edited; while it shows the result unchanged, the
+  // result itself goes (to Copy and Save), every control character kept.
+  const shownResult = () => (lastResult !== null && txtDec.value === lastResult ? lastResult : txtDec.value);
   copy.addEventListener("click", async () => {
-    // The box may have been edited; while it shows the result unchanged, the
-    // result itself goes, every control character kept.
-    const text = lastResult !== null && txtDec.value === lastResult ? lastResult : txtDec.value;
+    const text = shownResult();
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -523,6 +533,97 @@
     }
     copied.textContent = api.copiedNote(text.length);
   });
+
+  // ------------------------------------------------------------ files
+
+  // A file into the upper box, read by the front's rule (a UTF-16 mark, else
+  // UTF-8, else the chosen code page's bytes) in the module; the note under
+  // the box says how. Nothing is read while a run is under way, as the boxes
+  // then take nothing new.
+  async function openInto(file) {
+    if (!file || busy) return;
+    const tooLarge = api.fileTooLarge(file.name, file.size);
+    if (tooLarge) return showMessage(tooLarge);
+    let bytes, read;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      return showMessage(api.isOutOfMemory(error) ? words.outOfMemory : api.fileUnreadableMessage(file.name, error));
+    }
+    try {
+      if (busy) return; // a run began while the file was read
+      read = api.openFile(bytes, Number(codepage.value), file.name);
+    } catch (error) {
+      return showMessage(api.describeFailure(error));
+    } finally {
+      bytes.fill(0); // it may be a letter; the module wiped its own copy
+    }
+    const refused = api.tooLong(read.text);
+    if (refused) return showMessage(refused.message);
+    txtEnc.value = read.text;
+    followDirection(txtEnc, read.text);
+    opened.textContent = read.note;
+  }
+
+  openFile.addEventListener("click", () => openFileInput.click());
+  openFileInput.addEventListener("change", async () => {
+    const [file] = openFileInput.files;
+    // Emptied, so that choosing the same file again reads it again.
+    openFileInput.value = "";
+    await openInto(file);
+    txtEnc.focus();
+  });
+  const holdsFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes("Files");
+  txtEnc.addEventListener("dragover", (event) => {
+    if (!holdsFiles(event)) return; // dragged text the box takes as it always does
+    event.preventDefault();
+    event.dataTransfer.dropEffect = busy ? "none" : "copy";
+  });
+  txtEnc.addEventListener("drop", (event) => {
+    if (!holdsFiles(event)) return;
+    event.preventDefault();
+    openInto(event.dataTransfer.files[0]);
+  });
+  // A file dropped beside the box would make the browser open it in the
+  // page's place, and what the boxes held would be lost.
+  for (const type of ["dragover", "drop"])
+    document.addEventListener(type, (event) => {
+      if (holdsFiles(event) && !event.defaultPrevented) {
+        event.preventDefault();
+        if (type === "dragover") event.dataTransfer.dropEffect = "none";
+      }
+    });
+  txtEnc.addEventListener("input", () => (opened.textContent = ""));
+
+  // The result as a file made in the page (no request): UTF-8, line breaks as
+  // CR LF (the front's FileOfBoxText), named after the mode that gave it. The
+  // link's address is let go a minute later, or at the next save; a browser
+  // that is still writing the file keeps what it needs.
+  let savedUrl = null;
+  save.addEventListener("click", () => {
+    const text = shownResult();
+    let bytes;
+    try {
+      bytes = api.fileOfBoxText(text);
+    } catch (error) {
+      return showMessage(api.describeFailure(error));
+    }
+    if (savedUrl) URL.revokeObjectURL(savedUrl);
+    const url = (savedUrl = URL.createObjectURL(new Blob([bytes], { type: "text/plain;charset=utf-8" })));
+    bytes.fill(0);
+    setTimeout(() => {
+      URL.revokeObjectURL(url);
+      if (savedUrl === url) savedUrl = null;
+    }, 60_000);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = words.resultFileName[lastResult !== null && text === lastResult ? lastMode : options[1].checked ? 1 : 0];
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  });
+
   $("pageNeedsBrowser").hidden = true;
   $("frmOsn").hidden = false;
   document.body.dataset.ready = "true";
