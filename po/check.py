@@ -5,7 +5,8 @@ each language's catalogue translates every word, keeps its placeholders and
 line breaks, and gives each caption one access key, none alike among the
 captions of one window. Exits 1 naming each fault.
 Usage: po/check.py [LANGUAGE ...]   (every language of po/LINGUAS by default;
---no-template skips the template check, which needs xgettext)"""
+--no-template skips the template check, which needs xgettext; --template
+checks the template alone, while translations are still to come)"""
 import collections
 import re
 import subprocess
@@ -71,6 +72,11 @@ def main(args):
     languages = [a for a in args if not a.startswith("--")] or catalogue.languages()
     if template:
         check_template(faults)
+    if "--template" in args:
+        for fault in faults:
+            print(fault)
+        print("po/quendavir.pot is out of date" if faults else "po/quendavir.pot holds the sources' words")
+        return 1 if faults else 0
     english = [e.msgid for e in catalogue.read(catalogue.HERE / "quendavir.pot") if e.msgid]
     for language in languages:
         check_language(language, english, faults)
