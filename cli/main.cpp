@@ -17,6 +17,7 @@
 #include <quendavir/crypt.h>
 #include <quendavir/front/translate.h>
 #include "command/exit_status.h"
+#include "command/language.h"
 #include "command/message_line.h"
 #include "command/progress_line.h"
 #include "command/run.h"
@@ -138,6 +139,12 @@ void tellStartFailure(const char* what, const char* english) noexcept {
 // line, never as an abort.
 int main(int argc, char** argv) {
     const int failed = static_cast<int>(quendavir::cli::ExitStatus::InputOutput);
+    // First, so that every word the tool says is in the user's language; one
+    // that cannot be set up (memory ran out) leaves the words English.
+    try {
+        quendavir::cli::UseUsersLanguage(QUENDAVIR_LOCALEDIR);
+    } catch (const std::exception&) {
+    }
     if (stackLimitTooSmall()) return failed;
     try {
         return runTool(argc, argv);

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <system_error>
 
-#include "command/exit_status.h"
-
 #include <quendavir/front/translate.h>
+
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 

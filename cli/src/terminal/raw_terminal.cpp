@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "command/exit_status.h"
-
 #include <quendavir/front/translate.h>
+
+#include "command/exit_status.h"
 
 namespace quendavir::cli {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/wait_readable.h"
-
-#include <quendavir/front/translate.h>
 
 namespace quendavir::cli {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <string_view>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/read_input.h"
 #include "terminal/raw_terminal.h"
 #include "terminal/terminal_keys.h"
-
-#include <quendavir/front/translate.h>
 
 namespace quendavir::cli {
 namespace {
