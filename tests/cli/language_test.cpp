@@ -134,10 +134,11 @@ TEST_F(LanguageTest, TheEnvironmentChoosesTheCatalogue) {
 TEST_F(LanguageTest, LibraryErrorsAreWordedInTheLanguageAsUtf8) {
     // The locale's character set is ASCII (its locale is missing), and the
     // catalogue's "ŝ" still comes out as UTF-8. The library's error is the
-    // front's words, in the tool's style: no final period.
+    // front's words, in the tool's style: no final period; its capital is the
+    // language's to keep (only English is lowered).
     const Ran ran = run({"decode", "--password-env", "P"}, {"LANG=xx_YY.UTF-8"}, kShortText);
     EXPECT_EQ(ran.status, 1);
-    EXPECT_EQ(ran.err, kPrefix + "tro mallonga teksto, ŝajne: 3 signoj\n");
+    EXPECT_EQ(ran.err, kPrefix + "Tro mallonga teksto, ŝajne: 3 signoj\n");
 }
 
 // An encode refused with figures (a count, a chance) and a decoding of a

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "command/language.h"
+
 namespace quendavir::cli {
 namespace {
 
@@ -42,7 +44,9 @@ Exit exitFor(std::exception_ptr error, bool stopRequested) {
 std::string inToolStyle(std::string message) {
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
     const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-    if (message.size() >= 2 && isUpper(message[0]) && isLower(message[1]))
+    // Only English is lowered: another language's first word may be a noun
+    // that keeps its capital (German "Codepage 1 wird nicht unterstützt").
+    if (SpeaksEnglish() && message.size() >= 2 && isUpper(message[0]) && isLower(message[1]))
         message[0] = static_cast<char>(message[0] - 'A' + 'a');
     if (message.ends_with('.')) message.pop_back();
     return message;

@@ -70,4 +70,9 @@ void UseUsersLanguage(const std::string& installedCatalogues) {
     });
 }
 
+bool SpeaksEnglish() {
+    // A catalogue in use gives its header for the empty word; none gives "".
+    return *::dgettext(kDomain, "") == '\0';
+}
+
 }  // namespace quendavir::cli

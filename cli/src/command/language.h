@@ -26,4 +26,7 @@ std::optional<std::string> LanguageListFor(std::string_view locale);
 // of the tool's words.
 void UseUsersLanguage(const std::string& installedCatalogues);
 
+// Whether the tool's words are English: no catalogue is in use.
+bool SpeaksEnglish();
+
 }  // namespace quendavir::cli
