@@ -38,10 +38,11 @@
   const asked = Number(new URLSearchParams(location.search).get("searchLimit"));
   const searchLimit = Number.isInteger(asked) && asked > 0 ? Math.min(asked, api.searchLimit) : api.searchLimit;
   // Search workers: one per logical processor the browser reports. On a
-  // machine of 2 cores WebKitGTK reports 4 and the others 2; 4 workers gave
-  // the same rate there as 2 (bench/web/page_rate.py, docs/benchmarks.md),
-  // so the figure is taken as told. quendavir.html?workers=N (1 to 16, each
-  // a module of its own) sets the number, for that benchmark and the tests.
+  // machine of 2 cores WebKitGTK reports 4 and Chromium 2, and each searched
+  // fastest so: WebKitGTK some 30 % faster with 4 than with 2, Chromium
+  // mostly slower with 4 (bench/web/page_rate.py, docs/benchmarks.md), so
+  // the figure is taken as told. quendavir.html?workers=N (1 to 16, each a
+  // module of its own) sets the number, for that benchmark and the tests.
   const askedWorkers = Number(new URLSearchParams(location.search).get("workers"));
   const searchWorkers =
     Number.isInteger(askedWorkers) && askedWorkers > 0
