@@ -296,7 +296,10 @@ bool KeyStreamPasses(Rc4State& state, const StreamCheckData& data, StreamSteps s
 
 std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, const StreamCheckData& data,
                                   StreamSteps steps) noexcept {
-#ifdef __wasm__
+// The fixed slots copy each state in and out: with SIMD's 16-byte moves that
+// costs less than it saves, without SIMD (memcpy, a loop of 4-byte moves in
+// the module) more, so the module without SIMD keeps the C++ steps.
+#if defined(__wasm__) && defined(__wasm_simd128__)
     if (steps == StreamSteps::Native) steps = StreamSteps::FixedSlots;
 #endif
     switch (steps) {
