@@ -430,6 +430,26 @@ class PageTest(unittest.TestCase):
         self.assertTrue(same)
         self.assertEqual(set(map(tuple, same)), {(True, False)})
 
+    def test_the_address_sets_the_number_of_search_workers(self):
+        count_starts = """window.started = 0;
+                          const post = Worker.prototype.postMessage;
+                          Worker.prototype.postMessage = function (message, ...rest) {
+                            if (message.type === 'start') started++;
+                            return post.call(this, message, ...rest);
+                          };"""
+        # By default one per logical processor the browser reports.
+        self.assertEqual(self.js("return document.body.dataset.searchWorkers"),
+                         str(self.js("return navigator.hardwareConcurrency")))
+        # Above the cap, the cap: each worker holds a module of its own.
+        self.open_page("?workers=500")
+        self.assertEqual(self.js("return document.body.dataset.searchWorkers"), "16")
+        for query, workers in (("?workers=3", 3), ("?workers=1", 1)):
+            self.open_page(query)
+            self.assertEqual(self.js("return document.body.dataset.searchWorkers"), str(workers))
+            self.js(count_starts)
+            self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+            self.assertEqual(self.js("return started"), workers, query)
+
     def test_text_the_code_page_cannot_hold_offers_the_one_that_does(self):
         refusal = ('The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
                    '\n\nCode page 1251 can hold the whole text.')

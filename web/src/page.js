@@ -38,6 +38,18 @@
   // instead of the minutes that 99,999,999 counters take. Never more.
   const asked = Number(new URLSearchParams(location.search).get("searchLimit"));
   const searchLimit = Number.isInteger(asked) && asked > 0 ? Math.min(asked, api.searchLimit) : api.searchLimit;
+  // Search workers: one per logical processor the browser reports. On a
+  // machine of 2 cores WebKitGTK reports 4 and Chromium 2, and each searched
+  // fastest so: WebKitGTK some 30 % faster with 4 than with 2, Chromium
+  // mostly slower with 4 (bench/web/page_rate.py, docs/benchmarks.md), so
+  // the figure is taken as told. quendavir.html?workers=N (1 to 16, each a
+  // module of its own) sets the number, for that benchmark and the tests.
+  const askedWorkers = Number(new URLSearchParams(location.search).get("workers"));
+  const searchWorkers =
+    Number.isInteger(askedWorkers) && askedWorkers > 0
+      ? Math.min(askedWorkers, 16)
+      : Math.max(1, navigator.hardwareConcurrency || 1);
+  document.body.dataset.searchWorkers = String(searchWorkers);
 
   // ------------------------------------------------------------ words
 
@@ -178,7 +190,7 @@
   let starting = null;
 
   async function startPool() {
-    const workers = newWorkers(Math.max(1, navigator.hardwareConcurrency || 1));
+    const workers = newWorkers(searchWorkers);
     const runners = workers.map((worker) => {
       const pending = new Map();
       let failed = null;
