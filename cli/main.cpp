@@ -15,7 +15,9 @@
 #include <system_error>
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/translate.h>
 #include "command/exit_status.h"
+#include "command/language.h"
 #include "command/message_line.h"
 #include "command/progress_line.h"
 #include "command/run.h"
@@ -106,12 +108,28 @@ bool stackLimitTooSmall() noexcept {
     rlimit limit{};
     if (::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kLeastStack)
         return false;
-    char what[96];
-    std::snprintf(what, sizeof what, "the stack limit (ulimit -s) of %llu KiB is below the %llu KiB the tool needs",
-                  static_cast<unsigned long long>(limit.rlim_cur / 1024),
-                  static_cast<unsigned long long>(kLeastStack / 1024));
-    quendavir::cli::WriteStartFailure(what, "");
+    try {
+        const std::string what =
+            quendavir::front::Fill(quendavir::front::Tr("the stack limit (ulimit -s) of %1 KiB is below the %2 KiB "
+                                                        "the tool needs"),
+                                   {std::to_string(limit.rlim_cur / 1024), std::to_string(kLeastStack / 1024)});
+        quendavir::cli::WriteStartFailure(what.c_str(), "");
+    } catch (const std::exception&) {
+        quendavir::cli::WriteStartFailure("the stack limit (ulimit -s) is too small", "");
+    }
     return true;
+}
+
+// Tells a start failure whose reason (or, with no `what`, whose whole
+// message) is English, in the user's language where that can still be had:
+// memory may have run out, and then it is told in English.
+void tellStartFailure(const char* what, const char* english) noexcept {
+    try {
+        const std::string said = quendavir::front::Tr(english);
+        quendavir::cli::WriteStartFailure(what ? what : said.c_str(), what ? said.c_str() : "");
+    } catch (...) {
+        quendavir::cli::WriteStartFailure(what ? what : english, what ? english : "");
+    }
 }
 
 }  // namespace
@@ -121,6 +139,12 @@ bool stackLimitTooSmall() noexcept {
 // line, never as an abort.
 int main(int argc, char** argv) {
     const int failed = static_cast<int>(quendavir::cli::ExitStatus::InputOutput);
+    // First, so that every word the tool says is in the user's language; one
+    // that cannot be set up (memory ran out) leaves the words English.
+    try {
+        quendavir::cli::UseUsersLanguage(QUENDAVIR_LOCALEDIR);
+    } catch (const std::exception&) {
+    }
     if (stackLimitTooSmall()) return failed;
     try {
         return runTool(argc, argv);
@@ -128,10 +152,12 @@ int main(int argc, char** argv) {
         // EAGAIN from a thread: the limit of processes (ulimit -u) or of
         // memory (ulimit -v) is reached; EMFILE names itself.
         const bool threads = e.code().value() == EAGAIN;
-        quendavir::cli::WriteStartFailure(e.what(),
-                                          threads ? "too many processes or too little memory for a thread" : "");
+        if (threads)
+            tellStartFailure(e.what(), N_("too many processes or too little memory for a thread"));
+        else
+            quendavir::cli::WriteStartFailure(e.what(), "");
     } catch (const std::bad_alloc&) {
-        quendavir::cli::WriteStartFailure("out of memory", "");
+        tellStartFailure(nullptr, N_("out of memory"));
     } catch (const std::exception& e) {
         quendavir::cli::WriteStartFailure(e.what(), "");
     }

@@ -15,6 +15,7 @@ class Entry:
     context: str | None = None
     flags: set[str] = field(default_factory=set)
     comments: list[str] = field(default_factory=list)
+    locations: list[str] = field(default_factory=list)
     obsolete: bool = False
 
 
@@ -45,6 +46,8 @@ def read(path):
                 entry.flags |= {flag.strip() for flag in line[2:].split(",")}
             elif line.startswith("#."):
                 entry.comments.append(line[2:].strip())
+            elif line.startswith("#:"):
+                entry.locations += line[2:].split()
             continue
         keyword, _, rest = line.partition(" ")
         if keyword in ("msgctxt", "msgid", "msgstr"):
@@ -74,11 +77,24 @@ def languages():
     return (HERE / "LINGUAS").read_text(encoding="utf-8").split()
 
 
-def translations(language):
+def translations(language, folder=None):
     """English word -> its translation, for the finished entries of one
-    language (an empty or fuzzy one is left out: the word stays English)."""
+    language (an empty or fuzzy one is left out: the word stays English);
+    with `folder`, only the words of the sources under it ("front/")."""
     return {
         e.msgid: e.msgstr
         for e in read(HERE / f"{language}.po")
         if e.msgid and e.msgstr and not e.obsolete and "fuzzy" not in e.flags and e.context is None
+        and (folder is None or any(where.startswith(folder) for where in e.locations))
     }
+
+
+def names():
+    """Each language's tag -> (its own name for itself, its direction), from
+    po/LANGUAGES: what a list of languages shows, and how a page lays it out."""
+    table = {}
+    for line in (HERE / "LANGUAGES").read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith("#"):
+            tag, name, direction = line.split("\t")
+            table[tag] = (name, direction)
+    return table

@@ -19,7 +19,8 @@ WINDOWS = {"the main window": ["&Encode", "&Decode", "&Code page"]}
 
 
 def placeholders(text):
-    return collections.Counter(re.findall(r"%[1-9]", text))
+    """%1 ... %9, each as often as it comes; "%%" is a percent sign."""
+    return collections.Counter(re.findall(r"%[1-9]", text.replace("%%", "")))
 
 
 def access_keys(text):
@@ -71,6 +72,8 @@ def main(args):
     languages = [a for a in args if not a.startswith("--")] or catalogue.languages()
     if template:
         check_template(faults)
+    if catalogue.languages() != [tag for tag in catalogue.names() if tag != "en"]:
+        faults.append("po/LINGUAS and po/LANGUAGES name different languages")
     english = [e.msgid for e in catalogue.read(catalogue.HERE / "quendavir.pot") if e.msgid]
     for language in languages:
         check_language(language, english, faults)

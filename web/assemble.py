@@ -6,17 +6,32 @@ the page's and the worker's scripts inline, so that the one file needs nothing
 else; and the front's sentence for a browser that cannot run the page, read
 from the module under node, as the page's HTML shows it before any script
 runs. Its Content-Security-Policy allows exactly those inline scripts and
-style (by their SHA-256), WebAssembly, and workers made from the page's own
-script; nothing from anywhere else."""
+style (by their SHA-256), WebAssembly, workers made from the page's own
+script, and, for the site made from the page (assemble_site.py), its service
+worker and manifest from its own origin; nothing from anywhere else."""
 import argparse
 import base64
 import hashlib
 import html
 import json
 import subprocess
+import sys
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "po"))
+import catalogue  # noqa: E402  (po/catalogue.py, the catalogues' reader)
+
+
+def catalogues() -> str:
+    """Each language's name, direction and the front's words translated, as
+    JSON for the page: English first, then the catalogues in po/LANGUAGES'
+    order. Only the front's words: the page says no other."""
+    table = {}
+    for tag, (name, direction) in catalogue.names().items():
+        words = {} if tag == "en" else catalogue.translations(tag, "front/")
+        table[tag] = {"name": name, "dir": direction, "words": dict(sorted(words.items()))}
+    return json.dumps(table, ensure_ascii=False, separators=(",", ":")).replace("</", "<\\/")
 
 
 def digest(text: str) -> str:
@@ -63,16 +78,22 @@ def main() -> None:
     worker_script = inline(read(HERE / "src/worker.js"), "worker script")
     wasm = base64.b64encode(Path(args.wasm).read_bytes()).decode()
     wasm_portable = base64.b64encode(Path(args.wasm_portable).read_bytes()).decode()
-    page_script = inline(read(HERE / "src/module_choice.js") + "\n" + page_script, "page script")
+    # offline.js first: the site's page keeps itself offline even where the
+    # module cannot start.
+    page_script = inline("\n".join([read(HERE / "src/offline.js"), read(HERE / "src/module_choice.js"), page_script]),
+                         "page script")
     needs_browser = html.escape(page_needs_browser(args.module_portable, args.wasm_portable))
 
     csp = "; ".join([
         "default-src 'none'",
         f"script-src {digest(module_script)} {digest(page_script)} 'wasm-unsafe-eval'",
         f"style-src {digest(style)}",
-        "worker-src blob:",
+        # The site's service worker and manifest (assemble_site.py), from the
+        # page's own origin; the file opened from disk names neither.
+        "worker-src blob: 'self'",
+        "manifest-src 'self'",
         "connect-src 'none'",
-        "img-src 'none'",
+        "img-src 'self'",  # the site's icons, which the browser fetches under the page's policy
         "base-uri 'none'",
         "form-action 'none'",
     ])
@@ -80,7 +101,7 @@ def main() -> None:
     for key, value in [("@CSP@", csp), ("@STYLE@", style), ("@WASM_BASE64@", wasm),
                        ("@WASM_PORTABLE_BASE64@", wasm_portable), ("@PAGE_NEEDS_BROWSER@", needs_browser),
                        ("@WORKER_SCRIPT@", worker_script), ("@MODULE_SCRIPT@", module_script),
-                       ("@PAGE_SCRIPT@", page_script)]:
+                       ("@PAGE_SCRIPT@", page_script), ("@CATALOGUES@", catalogues())]:
         if page.count(key) != 1:
             raise SystemExit(f"page.html must hold {key} once")
         page = page.replace(key, value)

@@ -32,9 +32,11 @@ std::string FormatCount(double value) {
 }
 
 std::string FormatChance(double log10Chance) {
-    if (log10Chance >= 0.0) return Tr("100 %");
+    // Filled though they hold no figure to fill: "%%" is a percent sign, which
+    // a language that writes it first needs before a digit ("%%100").
+    if (log10Chance >= 0.0) return Fill(Tr("100 %"), {});
     const double p = std::pow(10.0, log10Chance);
-    if (p > 0.9999) return Tr("more than 99.99 %");
+    if (p > 0.9999) return Fill(Tr("more than 99.99 %"), {});
     char text[32];
     if (p >= 0.001) {
         std::snprintf(text, sizeof text, "%.3g", p * 100.0);

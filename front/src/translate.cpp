@@ -34,8 +34,7 @@ std::string Fill(std::string_view pattern, std::initializer_list<std::string_vie
         if (c == '%' && next == '%') {
             filled += '%';
             ++i;
-        } else if (c == '%' && next >= '1' && next <= '9' &&
-                   static_cast<std::size_t>(next - '1') < values.size()) {
+        } else if (c == '%' && next >= '1' && next <= '9' && static_cast<std::size_t>(next - '1') < values.size()) {
             filled += values.begin()[next - '1'];
             ++i;
         } else {

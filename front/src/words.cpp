@@ -75,6 +75,9 @@ std::string ControlWords::cancel() {
 std::string ControlWords::copyResult() {
     return Tr("Copy result");
 }
+std::string ControlWords::language() {
+    return Tr("Language");
+}
 
 std::string ModeCaption(Mode mode) {
     // TRANSLATORS: an option and the button's caption; & marks its access
@@ -165,6 +168,29 @@ std::string PageNeedsBrowserMessage() {
         "Firefox 102, Safari 16 or any later version.");
 }
 
+std::string OpenFileCaption() {
+    return Tr("Open file");
+}
+
+std::string OpenFileDescription() {
+    return Tr(
+        "Open a text file into the Text box, or drop one on the box: UTF-8, UTF-16 with a byte order mark, or else "
+        "one byte a character in the chosen code page");
+}
+
+std::string SaveResultCaption() {
+    return Tr("Save result");
+}
+
+std::string SaveResultDescription() {
+    return Tr("Save the result as a text file: UTF-8, line breaks as CR LF");
+}
+
+std::string ResultFileName(Mode mode) {
+    // TRANSLATORS: the name of a saved file; keep it a plain file name ending in .txt.
+    return mode == Mode::Encode ? Tr("encoded.txt") : Tr("decoded.txt");
+}
+
 // ------------------------------------------------------------ questions
 
 std::string EmptyPasswordQuestion() {
@@ -235,6 +261,15 @@ std::string TooLongMessage(std::size_t length, std::size_t most) {
                 {count(length), count(most)});
 }
 
+std::string FileTooLargeMessage(std::string_view fileName, std::size_t bytes, std::size_t most) {
+    return Fill(Tr("The file \"%1\" holds %2 bytes, more than %3, the most this page opens."),
+                {fileName, count(bytes), count(most)});
+}
+
+std::string FileUnreadableMessage(std::string_view fileName, std::string_view what) {
+    return Fill(Tr("The file \"%1\" could not be read: %2"), {fileName, what});
+}
+
 std::string LibraryErrorMessage(const Error& error) {
     if (const auto* refused = dynamic_cast<const UnrepresentableCharacterError*>(&error)) {
         const std::string position = number(refused->position()), page = std::to_string(refused->codePage());
@@ -276,6 +311,22 @@ std::string ResultNote(const ConversionOutcome& outcome, Mode mode) {
     if (mode == Mode::Decode && HasControlCharacters(outcome.text))
         return Tr("The password may be wrong, or this may not be an encoded text.");
     return {};
+}
+
+std::string OpenedNote(std::string_view fileName, std::size_t characters, FileEncoding encoding, int codePage) {
+    std::string how;
+    switch (encoding) {
+        case FileEncoding::Utf8: how = "UTF-8"; break;
+        case FileEncoding::Utf16LittleEndian: how = Tr("UTF-16 (little endian)"); break;
+        case FileEncoding::Utf16BigEndian: how = Tr("UTF-16 (big endian)"); break;
+        case FileEncoding::CodePage:
+            how = Fill(Tr("code page %1, as it is not UTF-8"), {CodePageName(codePage)});
+            break;
+    }
+    // TRANSLATORS: %1 a file name, %2 a count, %3 how it was read: "UTF-8", "code page 1251 Cyrillic, as it is not UTF-8".
+    return Fill(characters == 1 ? Tr("Opened \"%1\": 1 character, read as %3.")
+                                : Tr("Opened \"%1\": %2 characters, read as %3."),
+                {fileName, count(characters), how});
 }
 
 // ------------------------------------------------------------ progress

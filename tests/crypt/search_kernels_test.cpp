@@ -180,10 +180,13 @@ TEST_P(ScheduleKernel, KeyScheduleAndStreamMatchNettleForDerivedKeys) {
         [&](const Rc4Key* keys, std::size_t count, Rc4State* states) { scheduler.schedule(keys, count, states); });
 }
 
-// The portable schedule's x86-64 steps and their C++ twin.
+// The portable schedule's x86-64 steps, its C++ twin and the fixed-slot
+// steps of the WebAssembly module.
 TEST(SearchKernels, ScalarScheduleStepsMatchNettle) {
-    for (ScheduleSteps steps : {ScheduleSteps::Native, ScheduleSteps::Portable}) {
-        SCOPED_TRACE(steps == ScheduleSteps::Native ? "native steps" : "portable steps");
+    for (ScheduleSteps steps : {ScheduleSteps::Native, ScheduleSteps::Portable, ScheduleSteps::FixedSlots}) {
+        SCOPED_TRACE(steps == ScheduleSteps::Native     ? "native steps"
+                     : steps == ScheduleSteps::Portable ? "portable steps"
+                                                        : "fixed-slot steps");
         expectSchedulesMatchNettle([&](const Rc4Key* keys, std::size_t count, Rc4State* states) {
             ScheduleRc4Keys(keys, count, states, steps);
         });
@@ -238,7 +241,7 @@ TEST(SearchKernels, StreamsSideBySideFindTheSameFirstPassingKey) {
         std::size_t expected = count;
         for (std::size_t k = 0; k < count && expected == count; ++k)
             if (KeyStreamPasses(copies[k], data)) expected = k;
-        for (StreamSteps steps : {StreamSteps::Native, StreamSteps::Portable}) {
+        for (StreamSteps steps : {StreamSteps::Native, StreamSteps::Portable, StreamSteps::FixedSlots}) {
             copies = states;
             ASSERT_EQ(FirstPassingKeyStream(copies.data(), count, data, steps), expected)
                 << "round " << round << " count " << count << " bytes " << data.size();

@@ -86,9 +86,12 @@ TEST(Figures, ReadInTheLanguageOfTheCatalogue) {
                             {".", ","},
                             {"about 1 in %1", "etwa 1 zu %1"},
                             {"about %1 min", "etwa %1 Min."},
+                            {"100 %", "%%100"},
+                            {"%1 %", "%%%1"},
                             {"Copied %1 characters.", "Kopierte Zeichen: %1."}});
     EXPECT_EQ(FormatCount(99'999'999), "99.999.999");
-    EXPECT_EQ(FormatChance(std::log10(0.462)), "46,2 %");
+    EXPECT_EQ(FormatChance(std::log10(0.462)), "%46,2");  // the sign first, as Turkish writes it
+    EXPECT_EQ(FormatChance(0.0), "%100");
     EXPECT_EQ(FormatChance(std::log10(1.0 / 3456.0)), "etwa 1 zu 3.500");
     EXPECT_EQ(FormatDuration(150.0), "etwa 3 Min.");
     EXPECT_EQ(CopiedNote(1234), "Kopierte Zeichen: 1.234.");

@@ -38,10 +38,15 @@ MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 # Where scripts/test-web installed puppeteer-core (tests/web/package.json).
 WEB_DRIVERS = Path(os.environ.get("QUENDAVIR_WEB_DRIVERS", ROOT / "build/web-drivers"))
 
+# The site's (site_test.py): only Chromium's DevTools say whether a page can
+# be installed and why not (Page.getInstallabilityErrors).
+INSTALL_CHECK_IN_CHROMIUM_ALONE = "no driver but Chromium's tells whether the browser could install the page"
+
 # Test name -> why it is skipped in the engine.
 SKIPS = {
     "chromium": {},
     "firefox": {
+        "test_the_browser_can_install_it": INSTALL_CHECK_IN_CHROMIUM_ALONE,
         "test_a_long_decode_leaves_the_page_answering_and_cancel_ends_it":
             "Firefox 153 holds the page's main thread for the whole of the first decode of a 3-million-character "
             "text once the progress area shows (an interval timer in the page stood still 1.9 to 3.5 s, until the "
@@ -49,9 +54,13 @@ SKIPS = {
             "only when the decode has ended. Not mended in the page yet.",
     },
     "webkit": {
+        "test_the_browser_can_install_it": INSTALL_CHECK_IN_CHROMIUM_ALONE,
         "test_cancel_ends_a_run_whose_search_workers_never_start":
             "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
             "the workers.",
+        "test_the_browsers_languages_choose_the_pages":
+            "WebKitWebDriver cannot run a script before the page's own, which this test needs to stand in for "
+            "the browser's languages.",
     },
 }
 
@@ -91,6 +100,9 @@ def _start_chromium(width, height):
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
     driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
     driver.quendavir_profile = profile  # removed with the driver object
+    driver.quendavir_downloads = tempfile.TemporaryDirectory(prefix="quendavir-downloads-")
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": driver.quendavir_downloads.name})
     return driver
 
 
@@ -99,7 +111,10 @@ def _start_firefox(width, height):
 
     if not (WEB_DRIVERS / "node_modules/puppeteer-core").is_dir():
         raise SystemExit(f"puppeteer-core is not in {WEB_DRIVERS}: scripts/test-web installs it")
-    return firefox_driver.FirefoxDriver(WEB_DRIVERS, width, height)
+    downloads = tempfile.TemporaryDirectory(prefix="quendavir-downloads-")
+    driver = firefox_driver.FirefoxDriver(WEB_DRIVERS, width, height, downloads.name)
+    driver.quendavir_downloads = downloads
+    return driver
 
 
 class _Xvfb:
@@ -142,6 +157,14 @@ def _start_webkit(width, height):
     for argument in ["--automation", "--javascript-can-access-clipboard=true"]:
         options.add_argument(argument)
     os.environ["DISPLAY"] = display.display  # WebKitWebDriver starts MiniBrowser with the environment it has
+    # MiniBrowser saves a download, without asking, into the user's download
+    # folder as GLib finds it (user-dirs.dirs), else into the home folder:
+    # a configuration folder of its own names a folder of the test's.
+    config = tempfile.TemporaryDirectory(prefix="quendavir-webkit-config-")
+    downloads = Path(config.name) / "downloads"
+    downloads.mkdir()
+    (Path(config.name) / "user-dirs.dirs").write_text(f'XDG_DOWNLOAD_DIR="{downloads}"\n', encoding="utf-8")
+    os.environ["XDG_CONFIG_HOME"] = config.name
     try:
         with warnings.catch_warnings():  # selenium 4.8's own use of what it deprecates
             warnings.simplefilter("ignore", DeprecationWarning)
@@ -150,6 +173,8 @@ def _start_webkit(width, height):
         display.stop()
         raise
     driver.quendavir_display = display
+    driver.quendavir_config = config  # removed with the driver object
+    driver.quendavir_downloads_folder = downloads
     driver.set_window_size(width, height)
     return driver
 
@@ -212,6 +237,13 @@ def allow_clipboard(driver):
         driver.execute_cdp_cmd("Browser.grantPermissions",
                                {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
     # Firefox is started with its testing preference for that (firefox_bridge.mjs).
+
+
+def downloads(driver):
+    """The folder the browser saves a page's downloads into without asking."""
+    if ENGINE == "webkit":
+        return driver.quendavir_downloads_folder
+    return Path(driver.quendavir_downloads.name)
 
 
 def run_before_each_load(driver, source):

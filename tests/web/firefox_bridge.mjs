@@ -25,6 +25,17 @@ const browser = await puppeteer.launch({
     // Lets the page's script read the clipboard back without the paste
     // menu Firefox shows a user: the copy test reads what Copy put there.
     'dom.events.testing.asyncClipboard': true,
+    // A file the page saves goes into QUENDAVIR_DOWNLOADS without a question,
+    // where the save test reads it back.
+    ...(process.env.QUENDAVIR_DOWNLOADS && {
+      'browser.download.folderList': 2,
+      'browser.download.dir': process.env.QUENDAVIR_DOWNLOADS,
+      'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      // Else the downloads panel opens and keeps the focus: keys typed in
+      // the tests that follow would reach nothing in the page.
+      'browser.download.alwaysOpenPanel': false,
+    }),
   },
 });
 const page = await browser.newPage();

@@ -142,8 +142,10 @@ class _SwitchTo:
 class FirefoxDriver:
     """One Firefox, one page; quit() ends both."""
 
-    def __init__(self, drivers_folder, width, height):
+    def __init__(self, drivers_folder, width, height, downloads=None):
         env = dict(os.environ, QUENDAVIR_WEB_DRIVERS=str(drivers_folder))
+        if downloads:
+            env["QUENDAVIR_DOWNLOADS"] = str(downloads)
         self._process = subprocess.Popen(["node", str(BRIDGE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                          env=env, text=True, encoding="utf-8")
         self._next = 0

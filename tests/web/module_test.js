@@ -5,6 +5,7 @@
 // back, refusals read as the window's and offer what would mend them (pieces,
 // the code page that holds the text), the records and their kinds read back
 // by the names the module gives, a text over the page's limit is refused,
+// files open by the front's rule and save as UTF-8 with no copy left behind,
 // and running out of memory reads as a sentence.
 // Run: node --test tests/web/module_test.js (QUENDAVIR_WEB_MODULE names the
 // module's build folder, build/web/module by default).
@@ -307,6 +308,46 @@ test("no copy of the password is left in the module's memory after a run", async
       assert.strictEqual(find(heap, [...tail].map((c) => c.charCodeAt(0))), -1, `${name}: code-page bytes of ${password}`);
       assert.strictEqual(find(heap, utf16(tail)), -1, `${name}: UTF-16 of ${password}`);
     }
+  }
+});
+
+test("a file opens by the front's rule, a box saves as UTF-8 with CR LF, and neither leaves the text in memory", () => {
+  const bytes = (...values) => Uint8Array.from(values);
+  const cases = [
+    // [bytes, code page, box text, how it was read]
+    [bytes(0xcf, 0xf0, 0xe8, 0x0d, 0x0a, 0x00, 0x09), 1251, "При\n\0\t", "code page 1251 Cyrillic, as it is not UTF-8"],
+    [bytes(0xfe, 0xff, 0x04, 0x16, 0x00, 0x0d), 1252, "Ж\n", "UTF-16 (big endian)"],
+    [bytes(0xef, 0xbb, 0xbf, 0xc3, 0xa9, 0x0d), 1251, "é\n", "UTF-8"],
+  ];
+  for (const [file, codePage, text, readAs] of cases) {
+    const opened = api.openFile(file, codePage, "a.txt");
+    assert.deepStrictEqual(opened, { text, note: `Opened "a.txt": ${[...text].length} characters, read as ${readAs}.` });
+  }
+  assert.deepStrictEqual([...api.fileOfBoxText("a\nЖ\0\r")], [0x61, 0x0d, 0x0a, 0xd0, 0x96, 0x00, 0x0d, 0x0a]);
+  assert.strictEqual(api.fileTooLarge("big.txt", api.maxFileBytes), null);
+  assert.strictEqual(
+    api.fileTooLarge("big.txt", api.maxFileBytes + 1),
+    'The file "big.txt" holds 100,663,297 bytes, more than 100,663,296, the most this page opens.',
+  );
+  // A letter opened and saved leaves no copy of it behind, in any of its forms.
+  const find = (heap, sought) => {
+    outer: for (let i = 0; i + sought.length <= heap.length; i++) {
+      for (let j = 0; j < sought.length; j++) if (heap[i + j] !== sought[j]) continue outer;
+      return true;
+    }
+    return false;
+  };
+  const letter = "Zq7#a letter to nobody else";
+  const tail = [...letter.slice(-12)].map((c) => c.charCodeAt(0));
+  const steps = {
+    opened: () => api.openFile(new TextEncoder().encode(letter), 1252, "letter.txt"),
+    saved: () => api.fileOfBoxText(letter),
+  };
+  for (const [name, step] of Object.entries(steps)) {
+    step();
+    const heap = api.memoryForTests();
+    assert.ok(!find(heap, tail), `${name}: its bytes`);
+    assert.ok(!find(heap, tail.flatMap((c) => [c, 0])), `${name}: its UTF-16`);
   }
 });
 

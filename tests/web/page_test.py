@@ -3,10 +3,13 @@
 """The page in a browser engine through WebDriver, opened from disk
 (browser.py: Chromium, Firefox ESR or WebKitGTK, as QUENDAVIR_BROWSER says):
 round trips typed in, known-answer vectors byte for byte, a long text as
-pieces and back, refusals, the questions (an empty password, pieces after a
+pieces and back, refusals, every language of the catalogues (its words,
+its direction, nothing clipped at 360 and 1,200 pixels, the browser's
+languages choosing), the questions (an empty password, pieces after a
 failed search, the code page that holds the text), the front's words on
 every control, cancel during a long search and during a long decode, a text
-over the length limit, the copy button, keyboard use, a 360-pixel screen, no
+over the length limit, the copy button, files opened (chosen or dropped;
+UTF-8, UTF-16, a code page's bytes) and results saved, keyboard use, a 360-pixel screen, no
 network request; the module the page and its workers run, the main cases
 again with the module without SIMD, the sentence a browser that cannot run
 the page shows; and the page against quendavir-cli both ways.
@@ -14,12 +17,14 @@ the page shows; and the page against quendavir-cli both ways.
 QUENDAVIR_WEB_PAGE names the page (build/web/quendavir.html by default),
 QUENDAVIR_CLI the tool (build/test/cli/quendavir-cli); QUENDAVIR_SHOTS, when
 set, is a folder for screenshots."""
+import base64
 import functools
 import http.server
 import json
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -32,6 +37,8 @@ from selenium.webdriver.common.keys import Keys
 import browser
 
 ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "po"))
+import catalogue  # noqa: E402  (po/catalogue.py: the words each language should show)
 PAGE = Path(os.environ.get("QUENDAVIR_WEB_PAGE", ROOT / "build/web/quendavir.html")).resolve()
 CLI = Path(os.environ.get("QUENDAVIR_CLI", ROOT / "build/test/cli/quendavir-cli")).resolve()
 SHOTS = os.environ.get("QUENDAVIR_SHOTS")
@@ -152,6 +159,62 @@ class PageTest(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr.decode())
         return done.stdout.decode()
 
+    def open_file(self, data, name="letter.txt", drop=False):
+        """Hands the page a file as the chooser of Open file gives it (drop:
+        as a file dropped on the upper box) and waits until the page has read
+        it; returns the note under the box. The File is made in the page: the
+        object a chooser or a drop hands over, which every engine's driver can
+        make (a real chooser: test_a_file_chosen_with_the_button_...)."""
+        self.js("opened.textContent = ''")
+        self.js("""const [base64, name, drop] = arguments;
+                   const transfer = new DataTransfer();
+                   transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+                   if (drop) {
+                     for (const type of ['dragenter', 'dragover', 'drop'])
+                       txtEnc.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+                   } else {
+                     openFileInput.files = transfer.files;
+                     openFileInput.dispatchEvent(new Event('change', { bubbles: true }));
+                   }""", base64.b64encode(data).decode(), name, drop)
+        return self.opened_note()
+
+    def opened_note(self):
+        self.assertTrue(browser.wait_for(lambda: self.js("return opened.textContent || message.open")),
+                        "the file was not read")
+        return self.js("return opened.textContent")
+
+    def save_result(self):
+        """Presses Save result; returns the name the page gave the file and
+        its bytes: those of the file the browser saved (into
+        browser.downloads()), which must be those of the Blob the page made.
+        A save the page's Content-Security-Policy refused would fail here."""
+        self.js("""if (!window.saves) {
+                     window.saves = [];
+                     window.violations = [];
+                     const made = URL.createObjectURL;
+                     URL.createObjectURL = (blob) => { saves.push({ blob }); return made.call(URL, blob); };
+                     const click = HTMLAnchorElement.prototype.click;
+                     HTMLAnchorElement.prototype.click = function () { saves.at(-1).name = this.download; return click.call(this); };
+                     document.addEventListener('securitypolicyviolation', (e) => violations.push(e.violatedDirective));
+                   }
+                   saves.length = 0;""")
+        self.el("save").click()
+        name, made = self.driver.execute_async_script("""const done = arguments[arguments.length - 1];
+            const saved = saves.at(-1);
+            saved.blob.arrayBuffer().then((b) => done([saved.name, btoa(Array.from(new Uint8Array(b), (c) => String.fromCharCode(c)).join(''))]));""")
+        made = base64.b64decode(made)
+        self.assertEqual(self.js("return violations"), [], "the page's policy refused the save")
+        folder = browser.downloads(self.driver)
+        if folder is not None:
+            written = folder / name
+            # The browser writes a partial file first (.crdownload, .part), then names it.
+            self.assertTrue(browser.wait_for(lambda: written.exists() and not [f for f in folder.iterdir() if f != written]
+                                             and written.stat().st_size == len(made), 20),
+                            f"no {name} saved: {list(folder.iterdir())}")
+            self.assertEqual(written.read_bytes(), made)
+            written.unlink()
+        return name, made
+
     # ------------------------------------------------------------ tests
 
     def test_controls_have_the_windows_ids_and_labels(self):
@@ -170,7 +233,7 @@ class PageTest(unittest.TestCase):
         # The front's words: the names a screen reader reads, and what each control does.
         names = {"txtEnc": "Text", "txtPass": "Password", "Option1_0": "Encode", "Option1_1": "Decode",
                  "cmdGo": "Encode", "codepage": "Code page", "txtDec": "Result", "copy": "Copy result",
-                 "Frame1": "Mode"}
+                 "Frame1": "Mode", "openFile": "Open file", "save": "Save result"}
         for element_id, name in names.items():
             self.assertEqual(self.el(element_id).accessible_name, name, element_id)
         # The questions' answers (named by their text once a question shows).
@@ -367,6 +430,26 @@ class PageTest(unittest.TestCase):
         self.assertTrue(same)
         self.assertEqual(set(map(tuple, same)), {(True, False)})
 
+    def test_the_address_sets_the_number_of_search_workers(self):
+        count_starts = """window.started = 0;
+                          const post = Worker.prototype.postMessage;
+                          Worker.prototype.postMessage = function (message, ...rest) {
+                            if (message.type === 'start') started++;
+                            return post.call(this, message, ...rest);
+                          };"""
+        # By default one per logical processor the browser reports.
+        self.assertEqual(self.js("return document.body.dataset.searchWorkers"),
+                         str(self.js("return navigator.hardwareConcurrency")))
+        # Above the cap, the cap: each worker holds a module of its own.
+        self.open_page("?workers=500")
+        self.assertEqual(self.js("return document.body.dataset.searchWorkers"), "16")
+        for query, workers in (("?workers=3", 3), ("?workers=1", 1)):
+            self.open_page(query)
+            self.assertEqual(self.js("return document.body.dataset.searchWorkers"), str(workers))
+            self.js(count_starts)
+            self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+            self.assertEqual(self.js("return started"), workers, query)
+
     def test_text_the_code_page_cannot_hold_offers_the_one_that_does(self):
         refusal = ('The text holds "Ж" (U+0416) at position 14, which cannot be written in code page 1252.'
                    '\n\nCode page 1251 can hold the whole text.')
@@ -459,12 +542,12 @@ class PageTest(unittest.TestCase):
         self.el("txtEnc").send_keys("by keyboard")
         active = lambda: self.js("return document.activeElement.id")
         order = []
-        for _ in range(6):
+        for _ in range(7):
             self.driver.switch_to.active_element.send_keys(Keys.TAB)
             order.append(active())
             # A visible focus on every control reached.
             self.assertEqual(self.js("return getComputedStyle(document.activeElement).outlineStyle"), "solid", active())
-        self.assertEqual(order, ["txtPass", "Option1_0", "cmdGo", "codepage", "copy", "txtDec"])
+        self.assertEqual(order, ["txtPass", "Option1_0", "cmdGo", "codepage", "copy", "save", "txtDec"])
         self.el("txtPass").send_keys("kb-pw", Keys.ENTER)  # Enter in the password field runs
         self.assertTrue(browser.wait_for(lambda: self.value("txtDec")))
         self.assertEqual(self.cli("decode", self.value("txtDec"), "kb-pw", "--exact"), "by keyboard")
@@ -480,6 +563,11 @@ class PageTest(unittest.TestCase):
         started = time.monotonic()
         self.js("return 1")
         self.assertLess(time.monotonic() - started, 0.5, "the page did not answer during the search")
+        # No file comes into the box meanwhile: the button is off, and a file dropped on the box is not read.
+        self.assertFalse(self.el("openFile").is_enabled())
+        self.js("""const transfer = new DataTransfer();
+                   transfer.items.add(new File(['dropped'], 'dropped.txt'));
+                   txtEnc.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));""")
         started = time.monotonic()
         self.el("cancel").click()
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.running !== 'true'"), 2))
@@ -487,6 +575,8 @@ class PageTest(unittest.TestCase):
         self.assertFalse(self.el("progress").is_displayed())
         self.assertEqual(self.value("txtDec"), "kept")
         self.assertIsNone(self.message())
+        self.assertEqual([self.value("txtEnc"), self.js("return opened.textContent")], [long_letter(6000), ""])
+        self.assertTrue(self.el("openFile").is_enabled())
         # A new run starts fresh workers; Escape cancels as well.
         self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
         self.set_box("txtEnc", long_letter(6000))
@@ -647,6 +737,99 @@ class PageTest(unittest.TestCase):
             "const done = arguments[arguments.length - 1]; navigator.clipboard.readText().then(done, e => done(String(e)))")
         self.assertEqual(copied, NOON)
 
+    def test_a_file_opened_encoded_saved_and_decoded_comes_back_byte_for_byte(self):
+        # A letter as the legacy platform's editors wrote it, CR LF and all,
+        # with the control characters a file may hold.
+        text = "Grüße aus Köln,\r\n\tmit Tab,\x00NUL,\x01\x1b\x7f und 5 €.\r\n"
+        original = text.encode("utf-8")
+        self.js("codepage.value = '1252'")
+        self.set_box("txtPass", "kölsch")
+        self.assertEqual(self.open_file(original, "brief.txt"), 'Opened "brief.txt": 43 characters, read as UTF-8.')
+        self.assertEqual(self.value("txtEnc"), text.replace("\r\n", "\n"))  # the box's line breaks, every other character kept
+        self.el("Option1_0").click()
+        self.el("cmdGo").click()
+        encoded = self.wait_for_the_run()
+        name, saved = self.save_result()
+        self.assertEqual((name, saved), ("encoded.txt", encoded.encode("utf-8")))
+        # The tool encodes the file's bytes, as they are, to the same text.
+        self.assertEqual(encoded + "\n", self.cli("encode", text, "kölsch", "--exact"))
+
+        # The saved file, dropped on the box, decodes back to the letter's bytes.
+        self.set_box("txtEnc", "")
+        self.set_box("txtDec", "")
+        self.assertEqual(self.open_file(saved, name, drop=True),
+                         f'Opened "encoded.txt": {len(encoded)} characters, read as UTF-8.')
+        self.el("Option1_1").click()
+        self.el("cmdGo").click()
+        self.assertEqual(self.wait_for_the_run(), text.replace("\r\n", "\n"))
+        self.assertEqual(self.save_result(), ("decoded.txt", original))
+        # Edited, the result is saved as the box shows it, under the mode's name.
+        self.set_box("txtDec", "edited\nby hand")
+        self.assertEqual(self.save_result(), ("decoded.txt", b"edited\r\nby hand"))
+
+    def test_files_in_utf16_and_in_a_code_pages_bytes(self):
+        letter = "Привет,\r\nмир!\t"
+        cases = [  # file, code page chosen, what the box shows, how it was read
+            ("\ufeff" .encode("utf-8") + letter.encode("utf-8"), 1252, letter, "UTF-8"),
+            (b"\xff\xfe" + (letter + "😀").encode("utf-16-le"), 1252, letter + "😀", "UTF-16 (little endian)"),
+            (b"\xfe\xff" + letter.encode("utf-16-be"), 1252, letter, "UTF-16 (big endian)"),
+            (letter.encode("cp1251"), 1251, letter, "code page 1251 Cyrillic, as it is not UTF-8"),
+            # Not UTF-8, so the code page chosen says what the bytes are.
+            (letter.encode("cp1251"), 1252, letter.encode("cp1251").decode("cp1252"),
+             "code page 1252 Western European, as it is not UTF-8"),
+        ]
+        for data, code_page, shown, read_as in cases:
+            with self.subTest(read_as=read_as):
+                self.js("codepage.value = arguments[0]", str(code_page))
+                note = self.open_file(data, "letter.txt", drop=code_page == 1251)
+                box = shown.replace("\r\n", "\n")
+                # Counted as the page counts a text: in UTF-16 units, as JavaScript does.
+                self.assertEqual(note, f'Opened "letter.txt": {len(box.encode("utf-16-le")) // 2} characters, '
+                                       f'read as {read_as}.')
+                self.assertEqual(self.value("txtEnc"), box)
+        # The letter in 1251's bytes encodes as the tool encodes the same letter.
+        self.js("codepage.value = '1251'")
+        self.open_file(letter.encode("cp1251"))
+        self.assertEqual(self.run_page(0, self.value("txtEnc"), "пароль"),
+                         self.cli("encode", letter, "пароль", "--exact", "--codepage", "1251").rstrip("\n"))
+        # A file larger than any text the page takes is refused before it is read.
+        self.js("""opened.textContent = '';
+                   const transfer = new DataTransfer();
+                   transfer.items.add(new File([new Uint8Array(3 * 33554432 + 1)], 'big.txt'));
+                   openFileInput.files = transfer.files;
+                   openFileInput.dispatchEvent(new Event('change'));""")
+        self.assertTrue(browser.wait_for(lambda: self.js("return message.open")))
+        self.assertEqual(self.message(),
+                         'The file "big.txt" holds 100,663,297 bytes, more than 100,663,296, the most this page opens.')
+        # A file the browser cannot read (gone, say, since it was chosen) is told so, in the browser's words.
+        self.js("Blob.prototype.arrayBuffer = () => Promise.reject(new DOMException('It is gone.', 'NotReadableError'))")
+        self.open_file(b"never read", "gone.txt")
+        self.assertEqual(self.message(), 'The file "gone.txt" could not be read: It is gone.')
+        self.assertEqual(self.value("txtEnc"), letter.replace("\r\n", "\n"))
+
+    def test_a_file_chosen_with_the_button_from_the_keyboard(self):
+        # The button is reached by the keyboard, and opens the file chooser.
+        self.js("""window.choosers = 0;
+                   const click = HTMLInputElement.prototype.click;
+                   HTMLInputElement.prototype.click = function () { if (this.type === 'file') choosers++; };""")
+        self.el("txtEnc").click()
+        self.driver.switch_to.active_element.send_keys(Keys.SHIFT, Keys.TAB)
+        self.assertEqual(self.js("return document.activeElement.id"), "openFile")
+        self.assertEqual(self.el("openFile").get_attribute("title"),
+                         "Open a text file into the Text box, or drop one on the box: UTF-8, UTF-16 with a byte order "
+                         "mark, or else one byte a character in the chosen code page")
+        self.driver.switch_to.active_element.send_keys(Keys.ENTER)
+        self.assertEqual(self.js("return choosers"), 1)
+        if browser.ENGINE == "firefox":
+            return  # the bridge to Firefox has no file chooser; open_file() stands in for it in the other tests
+        # A file chosen in the browser's own chooser, as WebDriver hands it.
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "chosen.txt"
+            path.write_bytes("Chosen\r\nfile".encode("utf-8"))
+            self.el("openFileInput").send_keys(str(path))
+            self.assertEqual(self.opened_note(), 'Opened "chosen.txt": 11 characters, read as UTF-8.')
+        self.assertEqual(self.value("txtEnc"), "Chosen\nfile")
+
     def test_phone_screen_of_360_pixels(self):
         browser.narrow_view(self.driver, 360, 800)
         self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
@@ -659,6 +842,70 @@ class PageTest(unittest.TestCase):
         if SHOTS:
             self.run_page(0, "Meet me at noon.", "lantern-42")
             self.driver.save_screenshot(str(Path(SHOTS) / "page-360.png"))
+
+    def test_every_language_shows_its_words_in_its_direction_unclipped(self):
+        names = catalogue.names()
+        for tag, (_, direction) in names.items():
+            words = catalogue.translations(tag, "front/") if tag != "en" else {}
+            said = lambda english: words.get(english, english)
+            for width in (1200, 360):
+                with self.subTest(language=tag, width=width):
+                    self.driver.set_window_size(1000, 1200)
+                    self.open_page(f"?lang={tag}")
+                    if width == 360:
+                        browser.narrow_view(self.driver, 360, 800)
+                        self.assertTrue(browser.wait_for(lambda: self.js("return document.body.dataset.ready === 'true'")))
+                    else:
+                        self.driver.set_window_size(width, 1000)
+                    html = self.js("return [document.documentElement.lang, document.documentElement.dir]")
+                    self.assertEqual(html, [tag.replace("_", "-"), direction])
+                    self.assertEqual(self.el("txtEncLabel").text, said("Text"))
+                    self.assertEqual(self.el("languageLabel").text, said("Language"))
+                    self.assertEqual(self.el("cmdGo").text, said("&Encode").replace("&", ""))
+                    self.assertEqual(self.el("Option1_1").find_element(By.XPATH, "..").text,
+                                     said("&Decode").replace("&", ""))
+                    self.assertTrue(self.js("return codepage.querySelector('option[value=\"1251\"]').text")
+                                    .endswith(said("Cyrillic")))
+                    # Nothing reaches past the page's sides, and no caption is cut within its control.
+                    cut = self.js("""
+                        const width = document.documentElement.clientWidth, cut = [];
+                        for (const e of document.querySelectorAll('main *, header *')) {
+                          if (!e.getClientRects().length) continue;
+                          const r = e.getBoundingClientRect();
+                          if (r.left < -0.5 || r.right > width + 0.5) cut.push(e.id || e.tagName + ' outside');
+                          if (/^(BUTTON|LABEL|LEGEND|H1|P|SPAN)$/.test(e.tagName) && e.scrollWidth > e.clientWidth + 1)
+                            cut.push((e.id || e.tagName) + ' cut');
+                        }
+                        return cut;""")
+                    self.assertEqual(cut, [])
+                    if SHOTS and tag in ("ru", "ar", "th"):
+                        self.driver.save_screenshot(str(Path(SHOTS) / f"page-{tag}-{width}.png"))
+
+    def test_a_language_keeps_the_encoded_text_and_the_list_changes_it(self):
+        # The cipher's text is the same characters in the same order in a right-to-left page.
+        self.open_page("?lang=ar")
+        self.assertEqual(self.run_page(0, "Meet me at noon.", "lantern-42"), NOON)
+        self.assertEqual(self.run_page(1, NOON, "lantern-42"), "Meet me at noon.")
+        # The list speaks the chosen language from then on.
+        german = catalogue.translations("de", "front/")
+        self.js("language.value = 'de'; language.dispatchEvent(new Event('change'))")
+        self.assertEqual(self.el("txtDecLabel").text, german["Result"])
+        self.assertEqual(self.js("return [document.documentElement.lang, document.documentElement.dir]"), ["de", "ltr"])
+
+    def test_the_browsers_languages_choose_the_pages(self):
+        try:
+            added = None
+            for languages, chosen in [(["pt-PT", "pt"], "pt-BR"), (["iw-IL"], "he"), (["xx", "uk-UA"], "uk"),
+                                      (["ja", "zh"], "en")]:
+                if added is not None:
+                    browser.undo_before_each_load(self.driver, added)
+                added = browser.run_before_each_load(
+                    self.driver, f"Object.defineProperty(navigator, 'languages', {{get: () => {json.dumps(languages)}}})")
+                self.open_page()
+                self.assertEqual(self.js("return document.documentElement.lang"), chosen, languages)
+        finally:
+            if added is not None:
+                browser.undo_before_each_load(self.driver, added)
 
     def test_page_encodes_what_the_tool_decodes_and_the_reverse(self):
         for code_page, text, password in [(1252, "Grüße aus Köln,\nbis bald!", "kölsch"),

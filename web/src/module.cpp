@@ -17,6 +17,7 @@
 #include <quendavir/front/conversion.h>
 #include <quendavir/front/encoding_plan.h>
 #include <quendavir/front/line_breaks.h>
+#include <quendavir/front/text_file.h>
 #include <quendavir/front/words.h>
 #include <quendavir/spread_search.h>
 
@@ -27,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,6 +58,11 @@
 #define QV_RANGE_FIELDS(FIELD) FIELD(found) FIELD(counter) FIELD(tried)
 // One sentence.
 #define QV_SAID_FIELDS(FIELD) FIELD(text) FIELD(textLength)
+// A file opened into a box: its text as the box holds it, and the note that
+// says how its bytes were read.
+#define QV_OPENED_FIELDS(FIELD) FIELD(text) FIELD(textLength) FIELD(note) FIELD(noteLength)
+// A file's bytes, for the page to save.
+#define QV_FILE_FIELDS(FIELD) FIELD(bytes) FIELD(byteCount)
 
 #define QV_DECLARE_FIELD(name) std::uint32_t name = 0;
 #define QV_NAME_FIELD(name) "\"" #name "\","
@@ -84,6 +91,12 @@ struct RangeRecord {
 };
 struct SaidRecord {
     QV_SAID_FIELDS(QV_DECLARE_FIELD)
+};
+struct OpenedRecord {
+    QV_OPENED_FIELDS(QV_DECLARE_FIELD)
+};
+struct FileRecord {
+    QV_FILE_FIELDS(QV_DECLARE_FIELD)
 };
 
 // Each kind of outcome and the name the page knows it by; the page reads
@@ -162,6 +175,19 @@ SaidRecord* said(const std::string& words) {
         return nullptr;
     }
 }
+
+// A file's text and the note on how it was read; the text, a letter perhaps,
+// is wiped when the page frees the record.
+struct Opened : OpenedRecord {
+    std::u16string boxText, noteShown;
+    ~Opened() { WipeSecret(boxText); }
+};
+
+// A result's bytes as a file, wiped with the record.
+struct FileBytes : FileRecord {
+    std::string data;
+    ~FileBytes() { WipeSecret(data); }
+};
 
 // An encoding's plan that the page's workers search, and where it stands.
 struct Plan : PlanRecord {
@@ -268,7 +294,8 @@ private:
 constexpr std::pair<std::string_view, std::string_view> kRecordFields[] = {
     {"outcome", QV_OUTCOME_FIELDS(QV_NAME_FIELD)},   {"plan", QV_PLAN_FIELDS(QV_NAME_FIELD)},
     {"progress", QV_PROGRESS_FIELDS(QV_NAME_FIELD)}, {"range", QV_RANGE_FIELDS(QV_NAME_FIELD)},
-    {"said", QV_SAID_FIELDS(QV_NAME_FIELD)},
+    {"said", QV_SAID_FIELDS(QV_NAME_FIELD)},         {"opened", QV_OPENED_FIELDS(QV_NAME_FIELD)},
+    {"file", QV_FILE_FIELDS(QV_NAME_FIELD)},
 };
 
 // The page's most characters of a text is its own (module_api.js); the
@@ -310,6 +337,12 @@ std::string words() {
         .add("ok", ControlWords::ok())
         .add("cancel", ControlWords::cancel())
         .add("copyResult", ControlWords::copyResult())
+        .add("language", ControlWords::language())
+        .add("openFile", front::OpenFileCaption())
+        .add("openFileDescription", front::OpenFileDescription())
+        .add("saveResult", front::SaveResultCaption())
+        .add("saveResultDescription", front::SaveResultDescription())
+        .add("resultFileName", front::ResultFileName(encode), front::ResultFileName(decode))
         .add("modeCaption", front::WithoutAccessKey(front::ModeCaption(encode)),
              front::WithoutAccessKey(front::ModeCaption(decode)))
         .add("modeAccessKey", front::AccessKey(front::ModeCaption(encode)), front::AccessKey(front::ModeCaption(decode)))
@@ -347,10 +380,41 @@ EMSCRIPTEN_KEEPALIVE const char* qv_boundary() {
     static const std::string json = boundary();
     return json.c_str();
 }
-// Every fixed word the page shows, as JSON (UTF-8, zero-ended, kept).
+// Every fixed word the page shows, as JSON (UTF-8, zero-ended, kept until
+// the next call), in the language last set.
 EMSCRIPTEN_KEEPALIVE const char* qv_words() {
-    static const std::string json = words();
+    static std::string json;
+    json = words();
     return json.c_str();
+}
+
+// ------------------------------------------------------------ language
+
+// The words from here on in another language: `pairs` (UTF-8, `bytes` long)
+// holds each English word and its translation, each ended by a zero byte, as
+// the page's catalogue gives them; none keeps English. 0 when memory ran out.
+EMSCRIPTEN_KEEPALIVE int qv_set_language(const char* pairs, std::uint32_t bytes) {
+    try {
+        auto catalogue = std::make_shared<std::unordered_map<std::string, std::string>>();
+        for (std::string_view rest(pairs, bytes); !rest.empty();) {
+            const std::size_t english = rest.find('\0');
+            const std::size_t translation = rest.find('\0', english + 1);
+            if (english == std::string_view::npos || translation == std::string_view::npos) break;
+            catalogue->emplace(rest.substr(0, english), rest.substr(english + 1, translation - english - 1));
+            rest.remove_prefix(translation + 1);
+        }
+        if (catalogue->empty()) {
+            front::SetTranslator({});
+            return 1;
+        }
+        front::SetTranslator([catalogue](const char* english) {
+            const auto found = catalogue->find(english);
+            return found == catalogue->end() ? std::string() : found->second;
+        });
+        return 1;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
 // ------------------------------------------------------------ code pages
@@ -406,8 +470,75 @@ EMSCRIPTEN_KEEPALIVE SaidRecord* qv_conversion_failed_message(const char16_t* wh
         return nullptr;
     }
 }
+// A file the page will not open, over `most` bytes; one it could not read
+// (`what`, the browser's words). Names in UTF-16.
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_file_too_large_message(const char16_t* name, std::uint32_t nameLength, double bytes,
+                                                           double most) {
+    try {
+        return said(front::FileTooLargeMessage(ToUtf8(textAt(name, nameLength)), static_cast<std::size_t>(bytes),
+                                               static_cast<std::size_t>(most)));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+EMSCRIPTEN_KEEPALIVE SaidRecord* qv_file_unreadable_message(const char16_t* name, std::uint32_t nameLength,
+                                                            const char16_t* what, std::uint32_t whatLength) {
+    try {
+        return said(front::FileUnreadableMessage(ToUtf8(textAt(name, nameLength)), ToUtf8(textAt(what, whatLength))));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 EMSCRIPTEN_KEEPALIVE void qv_said_free(SaidRecord* record) {
     delete static_cast<Said*>(record);
+}
+
+// ------------------------------------------------------------ files
+
+// A file's bytes as the upper box's text (front::TextOfFile: a UTF-16 mark,
+// else UTF-8, else code page `codePage`'s bytes), line breaks as the box
+// holds them, and the note on how it was read; `name` (UTF-16) is the file's.
+// Freed with qv_opened_free. Null when memory ran out or the code page is
+// unknown.
+EMSCRIPTEN_KEEPALIVE OpenedRecord* qv_open_file(const char* bytes, std::uint32_t byteCount, int codePage,
+                                                const char16_t* name, std::uint32_t nameLength) {
+    try {
+        auto opened = std::make_unique<Opened>();
+        front::FileText read = front::TextOfFile(std::string_view(bytes, byteCount), CodePage::byNumber(codePage));
+        opened->boxText = std::move(read.text);
+        front::DataToBoxTextInPlace(opened->boxText);
+        opened->noteShown = ToUtf16(
+            front::OpenedNote(ToUtf8(textAt(name, nameLength)), opened->boxText.size(), read.encoding, codePage));
+        opened->text = address(opened->boxText.data());
+        opened->textLength = units(opened->boxText);
+        opened->note = address(opened->noteShown.data());
+        opened->noteLength = units(opened->noteShown);
+        return opened.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const Error&) {
+        return nullptr;
+    }
+}
+EMSCRIPTEN_KEEPALIVE void qv_opened_free(OpenedRecord* record) {
+    delete static_cast<Opened*>(record);
+}
+
+// A box's text as the file Save result writes (front::FileOfBoxText: UTF-8,
+// line breaks as CR LF). Freed with qv_file_free; null when memory ran out.
+EMSCRIPTEN_KEEPALIVE FileRecord* qv_file_of_box_text(const char16_t* text, std::uint32_t textLength) {
+    try {
+        auto file = std::make_unique<FileBytes>();
+        file->data = front::FileOfBoxText(std::u16string_view(text, textLength));
+        file->bytes = address(file->data.data());
+        file->byteCount = static_cast<std::uint32_t>(file->data.size());
+        return file.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+EMSCRIPTEN_KEEPALIVE void qv_file_free(FileRecord* record) {
+    delete static_cast<FileBytes*>(record);
 }
 
 // ------------------------------------------------------------ conversions

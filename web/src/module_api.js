@@ -13,6 +13,12 @@
 // runs out of memory.
 const MAX_TEXT_LENGTH = 32 * 1024 * 1024;
 
+// The most bytes of a file the page opens: a UTF-16 unit takes at most three
+// bytes of UTF-8 (two in UTF-16, one in a code page), so a larger file holds
+// more characters than MAX_TEXT_LENGTH whatever it is; one below may too, and
+// is refused as a text once read.
+const MAX_FILE_BYTES = 3 * MAX_TEXT_LENGTH;
+
 class OutOfMemoryError extends Error {
   constructor(message) {
     super(message);
@@ -153,6 +159,18 @@ function quendavirApi(M) {
     }
   }
 
+  // Copies bytes into the module's memory and calls f(pointer, length); the
+  // copy is wiped and freed afterwards, whatever f does.
+  function withBytes(bytes, f) {
+    const pointer = allocate(bytes.length + 1);
+    M.HEAPU8.set(bytes, pointer);
+    try {
+      return f(pointer, bytes.length);
+    } finally {
+      M._qv_wipe_free(pointer, bytes.length + 1);
+    }
+  }
+
   return {
     searchLimit: boundary.searchLimit,
     maxTextLength: MAX_TEXT_LENGTH,
@@ -166,6 +184,8 @@ function quendavirApi(M) {
     boundary,
     // The refusal of a text over the limit, or null.
     tooLong,
+    // Whether an error is the browser or the module running out of memory.
+    isOutOfMemory,
     // What went wrong, as a sentence for the message box: running out of
     // memory in any of its guises, or else the error's own words.
     describeFailure(error) {
@@ -185,10 +205,67 @@ function quendavirApi(M) {
     copiedNote(characters) {
       return takeSaid(M._qv_copied_note(characters));
     },
+    maxFileBytes: MAX_FILE_BYTES,
+    // The refusal of a file over MAX_FILE_BYTES, before it is read; or null.
+    fileTooLarge(name, bytes) {
+      if (bytes <= MAX_FILE_BYTES) return null;
+      return withText(name, (n, nl) => takeSaid(M._qv_file_too_large_message(n, nl, bytes, MAX_FILE_BYTES)));
+    },
+    fileUnreadableMessage(name, error) {
+      const what = String((error && error.message) || error);
+      return withText(name, (n, nl) => withText(what, (w, wl) => takeSaid(M._qv_file_unreadable_message(n, nl, w, wl))));
+    },
+    // A file's bytes (a Uint8Array) as the upper box's text, read by the
+    // front's rule with code page `codePage` for bytes that are neither UTF-8
+    // nor UTF-16: {text, note}.
+    openFile(bytes, codePage, name) {
+      const pointer = checked(
+        withBytes(bytes, (b, bl) => withText(name, (n, nl) => M._qv_open_file(b, bl, codePage, n, nl))),
+      );
+      try {
+        const r = readRecord("opened", pointer);
+        return { text: readText(r.text, r.textLength), note: readText(r.note, r.noteLength) };
+      } finally {
+        M._qv_opened_free(pointer);
+      }
+    },
+    // A box's text as the file Save result writes (UTF-8, line breaks as CR LF): a Uint8Array of its own.
+    fileOfBoxText(text) {
+      const pointer = checked(withText(text, (t, tl) => M._qv_file_of_box_text(t, tl)));
+      try {
+        const r = readRecord("file", pointer);
+        return M.HEAPU8.slice(r.bytes, r.bytes + r.byteCount);
+      } finally {
+        M._qv_file_free(pointer);
+      }
+    },
     codePages() {
       const pages = [];
       for (let i = 0; i < M._qv_code_page_count(); i++) pages.push(M._qv_code_page_at(i));
       return pages;
+    },
+    // The words from here on in the language of `catalogue` (English word ->
+    // its translation; empty for English): the module's, and so `words`,
+    // which is refreshed in place. False when memory ran out.
+    setLanguage(catalogue) {
+      const utf8 = new TextEncoder();
+      const parts = [];
+      for (const [english, translation] of Object.entries(catalogue || {}))
+        parts.push(utf8.encode(english), [0], utf8.encode(translation), [0]);
+      const bytes = parts.reduce((n, part) => n + part.length, 0);
+      const pointer = allocate(Math.max(bytes, 1));
+      try {
+        let at = pointer;
+        for (const part of parts) {
+          M.HEAPU8.set(part, at);
+          at += part.length;
+        }
+        if (!M._qv_set_language(pointer, bytes)) return false;
+      } finally {
+        M._free(pointer);
+      }
+      Object.assign(words, JSON.parse(readZeroEnded(M._qv_words())));
+      return true;
     },
     // The code page for a language tag such as "pl-PL" (ASCII).
     codePageForLanguage(tag) {

@@ -11,6 +11,7 @@
   const options = [$("Option1_0"), $("Option1_1")], codepage = $("codepage"), lblHint = $("lblHint");
   const progress = $("progress"), progressBar = $("progressBar"), progressText = $("progressText");
   const rate = $("rate"), cancel = $("cancel"), copy = $("copy"), copied = $("copied");
+  const openFile = $("openFile"), openFileInput = $("openFileInput"), opened = $("opened"), save = $("save");
 
   // The module this browser runs (module_choice.js): the SIMD one where it
   // validates and gives the known answer, else the portable one, whose bytes
@@ -37,6 +38,18 @@
   // instead of the minutes that 99,999,999 counters take. Never more.
   const asked = Number(new URLSearchParams(location.search).get("searchLimit"));
   const searchLimit = Number.isInteger(asked) && asked > 0 ? Math.min(asked, api.searchLimit) : api.searchLimit;
+  // Search workers: one per logical processor the browser reports. On a
+  // machine of 2 cores WebKitGTK reports 4 and Chromium 2, and each searched
+  // fastest so: WebKitGTK some 30 % faster with 4 than with 2, Chromium
+  // mostly slower with 4 (bench/web/page_rate.py, docs/benchmarks.md), so
+  // the figure is taken as told. quendavir.html?workers=N (1 to 16, each a
+  // module of its own) sets the number, for that benchmark and the tests.
+  const askedWorkers = Number(new URLSearchParams(location.search).get("workers"));
+  const searchWorkers =
+    Number.isInteger(askedWorkers) && askedWorkers > 0
+      ? Math.min(askedWorkers, 16)
+      : Math.max(1, navigator.hardwareConcurrency || 1);
+  document.body.dataset.searchWorkers = String(searchWorkers);
 
   // ------------------------------------------------------------ words
 
@@ -71,10 +84,16 @@
     txtDec.title = words.resultDescription;
     txtDec.placeholder = words.resultPlaceholder;
     copy.textContent = words.copyResult;
+    openFile.textContent = words.openFile;
+    openFile.title = words.openFileDescription;
+    openFileInput.setAttribute("aria-label", words.openFile);
+    save.textContent = words.saveResult;
+    save.title = words.saveResultDescription;
     $("emptyText").textContent = words.emptyPasswordQuestion;
     for (const button of document.querySelectorAll("dialog .yes")) button.textContent = words.yes;
     for (const button of document.querySelectorAll("dialog .no")) button.textContent = words.no;
     for (const button of document.querySelectorAll("dialog .ok")) button.textContent = words.ok;
+    $("languageLabel").textContent = words.language;
     showMode();
   }
 
@@ -91,6 +110,45 @@
   // Each named by the script or languages it writes ("1251 Cyrillic"); the value stays the number.
   for (const number of api.codePages()) codepage.add(new Option(words.codePageNames[number], String(number)));
   codepage.value = String(api.codePageForLanguage(navigator.language || "C"));
+
+  // ------------------------------------------------------------ language
+
+  // The page speaks the first of the browser's languages it has a catalogue
+  // for, else English; the list changes it. quendavir.html?lang=TAG asks for
+  // one, as the page's tests do. The catalogues are built into the page from
+  // the same ones the window and the tool read.
+  const catalogues = JSON.parse($("catalogues").textContent);
+  const languageList = $("language");
+  for (const [tag, catalogue] of Object.entries(catalogues)) {
+    const option = new Option(catalogue.name, tag);
+    option.lang = tag.replace("_", "-"); // read out in its own language
+    languageList.add(option);
+  }
+
+  // The catalogue for a BCP 47 tag: the same language and region, else the
+  // same language ("pt-PT" takes "pt_BR", "iw" is Hebrew's old tag).
+  function catalogueFor(tag) {
+    const [language, region] = String(tag).toLowerCase().replace("iw", "he").split(/[-_]/);
+    const tags = Object.keys(catalogues);
+    return (
+      tags.find((t) => t.toLowerCase() === (region ? `${language}_${region}` : language)) ||
+      tags.find((t) => t.toLowerCase().split("_")[0] === language)
+    );
+  }
+
+  function useLanguage(tag) {
+    const catalogue = catalogues[tag];
+    api.setLanguage(catalogue.words);
+    document.documentElement.lang = tag.replace("_", "-");
+    document.documentElement.dir = catalogue.dir;
+    languageList.value = tag;
+    showWords();
+    for (const option of codepage.options) option.text = words.codePageNames[option.value];
+  }
+
+  const wanted = [new URLSearchParams(location.search).get("lang"), ...(navigator.languages || [navigator.language])];
+  useLanguage(wanted.map(catalogueFor).find(Boolean) || "en");
+  languageList.addEventListener("change", () => useLanguage(languageList.value));
 
   // ------------------------------------------------------------ workers
 
@@ -132,7 +190,7 @@
   let starting = null;
 
   async function startPool() {
-    const workers = newWorkers(Math.max(1, navigator.hardwareConcurrency || 1));
+    const workers = newWorkers(searchWorkers);
     const runners = workers.map((worker) => {
       const pending = new Map();
       let failed = null;
@@ -225,6 +283,7 @@
   let busy = false;
   let cancelled = false;
   let lastResult = null; // the exact result, for Copy while the box shows it unchanged
+  let lastMode = 0; // the mode that gave it, which names the file Save result writes
 
   function setBusy(value) {
     busy = value;
@@ -234,6 +293,7 @@
     cmdGo.disabled = value;
     for (const option of options) option.disabled = value;
     codepage.disabled = value;
+    openFile.disabled = value;
     document.body.style.cursor = value ? "progress" : "";
   }
 
@@ -244,7 +304,8 @@
     /[\p{Script=Hebrew}\p{Script=Arabic}\p{Script=Syriac}\p{Script=Thaana}\p{Script=Nko}\p{Script=Samaritan}\p{Script=Mandaic}\p{Script=Adlam}]/u;
   function followDirection(box, text = box.value) {
     const first = /\p{L}/u.exec(text);
-    const direction = first && RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr";
+    // A box with no letter yet (its placeholder) reads as the page does.
+    const direction = first ? (RIGHT_TO_LEFT.test(first[0]) ? "rtl" : "ltr") : document.documentElement.dir || "ltr";
     // Set only when it changes: a box laid out anew takes seconds for millions of characters.
     if (box.dir !== direction) box.dir = direction;
   }
@@ -413,6 +474,7 @@
     // A failure's message, or the question it asks, is run()'s to show.
     if (outcome.kind === "converted") {
       lastResult = outcome.text;
+      lastMode = mode;
       txtDec.value = outcome.text;
       followDirection(txtDec, outcome.text);
       showNote(outcome.note);
@@ -470,10 +532,11 @@
   showState();
   txtDec.addEventListener("input", () => showNote(""));
   for (const box of [txtEnc, txtDec]) box.addEventListener("input", () => followDirection(box));
+  // The box may have been edited; while it shows the result unchanged, the
+  // result itself goes (to Copy and Save), every control character kept.
+  const shownResult = () => (lastResult !== null && txtDec.value === lastResult ? lastResult : txtDec.value);
   copy.addEventListener("click", async () => {
-    // The box may have been edited; while it shows the result unchanged, the
-    // result itself goes, every control character kept.
-    const text = lastResult !== null && txtDec.value === lastResult ? lastResult : txtDec.value;
+    const text = shownResult();
     try {
       await navigator.clipboard.writeText(text);
     } catch {
@@ -482,6 +545,97 @@
     }
     copied.textContent = api.copiedNote(text.length);
   });
+
+  // ------------------------------------------------------------ files
+
+  // A file into the upper box, read by the front's rule (a UTF-16 mark, else
+  // UTF-8, else the chosen code page's bytes) in the module; the note under
+  // the box says how. Nothing is read while a run is under way, as the boxes
+  // then take nothing new.
+  async function openInto(file) {
+    if (!file || busy) return;
+    const tooLarge = api.fileTooLarge(file.name, file.size);
+    if (tooLarge) return showMessage(tooLarge);
+    let bytes, read;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      return showMessage(api.isOutOfMemory(error) ? words.outOfMemory : api.fileUnreadableMessage(file.name, error));
+    }
+    try {
+      if (busy) return; // a run began while the file was read
+      read = api.openFile(bytes, Number(codepage.value), file.name);
+    } catch (error) {
+      return showMessage(api.describeFailure(error));
+    } finally {
+      bytes.fill(0); // it may be a letter; the module wiped its own copy
+    }
+    const refused = api.tooLong(read.text);
+    if (refused) return showMessage(refused.message);
+    txtEnc.value = read.text;
+    followDirection(txtEnc, read.text);
+    opened.textContent = read.note;
+  }
+
+  openFile.addEventListener("click", () => openFileInput.click());
+  openFileInput.addEventListener("change", async () => {
+    const [file] = openFileInput.files;
+    // Emptied, so that choosing the same file again reads it again.
+    openFileInput.value = "";
+    await openInto(file);
+    txtEnc.focus();
+  });
+  const holdsFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes("Files");
+  txtEnc.addEventListener("dragover", (event) => {
+    if (!holdsFiles(event)) return; // dragged text the box takes as it always does
+    event.preventDefault();
+    event.dataTransfer.dropEffect = busy ? "none" : "copy";
+  });
+  txtEnc.addEventListener("drop", (event) => {
+    if (!holdsFiles(event)) return;
+    event.preventDefault();
+    openInto(event.dataTransfer.files[0]);
+  });
+  // A file dropped beside the box would make the browser open it in the
+  // page's place, and what the boxes held would be lost.
+  for (const type of ["dragover", "drop"])
+    document.addEventListener(type, (event) => {
+      if (holdsFiles(event) && !event.defaultPrevented) {
+        event.preventDefault();
+        if (type === "dragover") event.dataTransfer.dropEffect = "none";
+      }
+    });
+  txtEnc.addEventListener("input", () => (opened.textContent = ""));
+
+  // The result as a file made in the page (no request): UTF-8, line breaks as
+  // CR LF (the front's FileOfBoxText), named after the mode that gave it. The
+  // link's address is let go a minute later, or at the next save; a browser
+  // that is still writing the file keeps what it needs.
+  let savedUrl = null;
+  save.addEventListener("click", () => {
+    const text = shownResult();
+    let bytes;
+    try {
+      bytes = api.fileOfBoxText(text);
+    } catch (error) {
+      return showMessage(api.describeFailure(error));
+    }
+    if (savedUrl) URL.revokeObjectURL(savedUrl);
+    const url = (savedUrl = URL.createObjectURL(new Blob([bytes], { type: "text/plain;charset=utf-8" })));
+    bytes.fill(0);
+    setTimeout(() => {
+      URL.revokeObjectURL(url);
+      if (savedUrl === url) savedUrl = null;
+    }, 60_000);
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = words.resultFileName[lastResult !== null && text === lastResult ? lastMode : options[1].checked ? 1 : 0];
+    link.hidden = true;
+    document.body.append(link);
+    link.click();
+    link.remove();
+  });
+
   $("pageNeedsBrowser").hidden = true;
   $("frmOsn").hidden = false;
   document.body.dataset.ready = "true";

@@ -2,15 +2,19 @@
 #include "command/exit_for.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/translate.h>
+#include <quendavir/front/words.h>
 
 #include <new>
 #include <utility>
+
+#include "command/language.h"
 
 namespace quendavir::cli {
 namespace {
 
 Exit exitFor(std::exception_ptr error, bool stopRequested) {
-    const Exit cancelled{ExitStatus::Cancelled, "cancelled"};
+    const Exit cancelled{ExitStatus::Cancelled, front::Tr("cancelled")};
     try {
         std::rethrow_exception(error);
     } catch (const Failure& e) {
@@ -19,15 +23,15 @@ Exit exitFor(std::exception_ptr error, bool stopRequested) {
     } catch (const SearchCancelled&) {
         return cancelled;
     } catch (const KeyStoreError& e) {
-        return {ExitStatus::InputOutput, e.what()};
+        return {ExitStatus::InputOutput, front::LibraryErrorMessage(e)};
     } catch (const UnknownCodePageError& e) {
-        return {ExitStatus::Usage, e.what()};
+        return {ExitStatus::Usage, front::LibraryErrorMessage(e)};
     } catch (const Error& e) {
         // TextTooShortError, CipherError and the rest of the library's: the
-        // text cannot be converted, and the message says why.
-        return {ExitStatus::CannotConvert, e.what()};
+        // text cannot be converted, and the message says why, in the user's language.
+        return {ExitStatus::CannotConvert, front::LibraryErrorMessage(e)};
     } catch (const std::bad_alloc&) {
-        return {ExitStatus::InputOutput, "out of memory"};
+        return {ExitStatus::InputOutput, front::Tr("out of memory")};
     } catch (const std::exception& e) {
         return {ExitStatus::InputOutput, e.what()};
     }
@@ -40,7 +44,9 @@ Exit exitFor(std::exception_ptr error, bool stopRequested) {
 std::string inToolStyle(std::string message) {
     const auto isUpper = [](char c) { return c >= 'A' && c <= 'Z'; };
     const auto isLower = [](char c) { return c >= 'a' && c <= 'z'; };
-    if (message.size() >= 2 && isUpper(message[0]) && isLower(message[1]))
+    // Only English is lowered: another language's first word may be a noun
+    // that keeps its capital (German "Codepage 1 wird nicht unterstützt").
+    if (SpeaksEnglish() && message.size() >= 2 && isUpper(message[0]) && isLower(message[1]))
         message[0] = static_cast<char>(message[0] - 'A' + 'a');
     if (message.ends_with('.')) message.pop_back();
     return message;

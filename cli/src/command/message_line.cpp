@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command/message_line.h"
 
+#include <quendavir/front/translate.h>
+
 #include <cstdio>
 
 namespace quendavir::cli {
@@ -17,11 +19,12 @@ void WriteMessage(std::ostream& err, std::string_view text) {
 }
 
 void WriteWarning(std::ostream& err, std::string_view text) {
-    err << kMessagePrefix << "warning: " << text << '\n' << std::flush;
+    // TRANSLATORS: %1 is a warning's sentence, after "quendavir-cli: ".
+    err << kMessagePrefix << front::Fill(front::Tr("warning: %1"), {text}) << '\n' << std::flush;
 }
 
 void WriteHelpHint(std::ostream& err) {
-    err << "Try 'quendavir-cli --help' for the options.\n" << std::flush;
+    err << front::Tr("Try 'quendavir-cli --help' for the options.") << '\n' << std::flush;
 }
 
 void WriteStartFailure(const char* what, const char* reason) noexcept {

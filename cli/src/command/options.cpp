@@ -2,6 +2,7 @@
 #include "command/options.h"
 
 #include <quendavir/crypt.h>
+#include <quendavir/front/translate.h>
 
 #include <algorithm>
 #include <charconv>
@@ -22,19 +23,21 @@ int parseInteger(const std::string& option, const std::string& value) {
     const char* end = value.data() + value.size();
     const auto [stop, error] = std::from_chars(value.data(), end, number);
     if (value.empty() || error != std::errc() || stop != end)
-        usageError(option + " needs a whole number, not '" + value + "'");
+        usageError(front::Fill(front::Tr("%1 needs a whole number, not '%2'"), {option, value}));
     return number;
 }
 
 int parseCodePage(const std::string& value) {
     const std::optional<int> number = CodePage::parseNumber(value);
-    if (!number) usageError("code page '" + value + "' is not supported; use one of " + CodePage::supportedText());
+    if (!number)
+        usageError(front::Fill(front::Tr("code page '%1' is not supported; use one of %2"),
+                               {value, CodePage::supportedText()}));
     return *number;
 }
 
 void setPassword(Options& options, const std::string& name, PasswordSource source) {
     if (!std::holds_alternative<PasswordFromTerminal>(options.password))
-        usageError(name + ": give only one password source");
+        usageError(front::Fill(front::Tr("%1: give only one password source"), {name}));
     options.password = std::move(source);
 }
 
@@ -71,10 +74,10 @@ constexpr Option kOptions[] = {
     {.shortName = "-o",
      .longName = "--output",
      .takesValue = true,
-     .repeated = "give -o only once",
+     .repeated = N_("give -o only once"),
      .set =
          [](Options& o, const std::string& name, const std::string& value) {
-             if (value.empty()) usageError(name + " needs a file name");
+             if (value.empty()) usageError(front::Fill(front::Tr("%1 needs a file name"), {name}));
              if (value == "-")
                  o.forceStandardOutput = true;
              else
@@ -92,7 +95,7 @@ constexpr Option kOptions[] = {
      .set =
          [](Options& o, const std::string& name, const std::string& value) {
              const int fd = parseInteger(name, value);
-             if (fd < 0) usageError("--password-fd needs a file descriptor number of 0 or more");
+             if (fd < 0) usageError(front::Tr("--password-fd needs a file descriptor number of 0 or more"));
              setPassword(o, name, PasswordFromDescriptor{fd});
          }},
 };
@@ -133,10 +136,11 @@ Options ParseArguments(const std::vector<std::string>& args) {
         }
         const auto [name, inlineValue] = splitInlineValue(arg);
         const Option* option = findOption(name);
-        if (inlineValue && !(option && option->takesValue)) usageError(name + " takes no value");
-        if (!option) usageError("unknown option '" + arg + "'");
+        if (inlineValue && !(option && option->takesValue))
+            usageError(front::Fill(front::Tr("%1 takes no value"), {name}));
+        if (!option) usageError(front::Fill(front::Tr("unknown option '%1'"), {arg}));
         if (!option->repeated.empty() && std::find(used.begin(), used.end(), option) != used.end())
-            usageError(std::string(option->repeated));
+            usageError(front::Tr(option->repeated.data()));  // a literal: ends in NUL
         used.push_back(option);
         std::string value;
         if (option->takesValue) {
@@ -145,30 +149,31 @@ Options ParseArguments(const std::vector<std::string>& args) {
             else if (next < args.size())
                 value = args[next++];
             else
-                usageError(name + " needs a value");
+                usageError(front::Fill(front::Tr("%1 needs a value"), {name}));
         }
         option->set(options, name, value);
     }
     if (options.help || options.version) return options;
 
-    if (operands.empty()) usageError("say what to do: encode or decode");
+    if (operands.empty()) usageError(front::Tr("say what to do: encode or decode"));
     if (operands[0] == "encode")
         options.command = Command::Encode;
     else if (operands[0] == "decode")
         options.command = Command::Decode;
     else
-        usageError("unknown command '" + operands[0] + "'; use encode or decode");
-    if (operands.size() > 2) usageError("give at most one input FILE");
+        usageError(front::Fill(front::Tr("unknown command '%1'; use encode or decode"), {operands[0]}));
+    if (operands.size() > 2) usageError(front::Tr("give at most one input FILE"));
     if (operands.size() == 2 && operands[1] != "-") options.input = operands[1];
 
     if (options.crlf && options.exact)
-        usageError("give --crlf or --exact, not both: --exact keeps every byte as given");
+        usageError(front::Tr("give --crlf or --exact, not both: --exact keeps every byte as given"));
     if (options.crlf && options.command == Command::Decode)
-        usageError("--crlf applies to encode only: decode writes each CR LF as LF, or the text exactly with --exact");
+        usageError(front::Tr(
+            "--crlf applies to encode only: decode writes each CR LF as LF, or the text exactly with --exact"));
     if (options.pieces && options.command == Command::Decode)
-        usageError("--pieces applies to encode only: decode takes pieces as they come");
+        usageError(front::Tr("--pieces applies to encode only: decode takes pieces as they come"));
     if (const auto* fd = std::get_if<PasswordFromDescriptor>(&options.password); fd && fd->fd == 0 && !options.input)
-        usageError("--password-fd 0 reads standard input, so give the text as a FILE");
+        usageError(front::Tr("--password-fd 0 reads standard input, so give the text as a FILE"));
     return options;
 }
 

@@ -4,6 +4,8 @@
 #include <quendavir/crypt.h>
 #include <quendavir/front/encoding_plan.h>
 #include <quendavir/front/figures.h>
+#include <quendavir/front/translate.h>
+#include <quendavir/front/words.h>
 
 #include <algorithm>
 #include <functional>
@@ -52,8 +54,8 @@ std::u16string withoutByteOrderMark(std::u16string text) {
 // position is the one in the text as given: the CRs of the line breaks are
 // added only once every character is known to fit).
 [[noreturn]] void rethrowWithHint(const UnrepresentableCharacterError& e, const std::u16string& input) {
-    if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, e.what());
-    std::string message = e.what();
+    if (e.role() == TextRole::Password) throw Failure(ExitStatus::CannotConvert, front::LibraryErrorMessage(e));
+    std::string message = front::LibraryErrorMessage(e);
     if (message.ends_with('.')) message.pop_back();
     throw Failure(ExitStatus::CannotConvert, message + "; " + CodePageHint(input, e.character()));
 }
@@ -82,13 +84,13 @@ void refuseHopelessText(const Options& options, const std::u16string& input) {
         rethrowWithHint(e, input);
     }
     throw Failure(ExitStatus::CannotConvert,
-                  "a text of " + front::FormatCount(static_cast<double>(length)) +
-                      " characters fits one encoded text with a chance of " + front::FormatChance(odds.log10Chance()) +
-                      " (one encoded text holds about " + front::FormatCount(front::kMayFailFromCharacters) +
-                      " characters): the search would run through all " + front::FormatCount(kSearchLimit) +
-                      " counters and fail. Encode it with --pieces: it is split into "
-                      "pieces of at most " +
-                      std::to_string(kMaxPartLength) + " characters, each an encoded text that decodes alone");
+                  front::Fill(front::Tr("a text of %1 characters fits one encoded text with a chance of %2 (one "
+                                        "encoded text holds about %3 characters): the search would run through all "
+                                        "%4 counters and fail. Encode it with --pieces: it is split into pieces of "
+                                        "at most %5 characters, each an encoded text that decodes alone"),
+                              {front::FormatCount(static_cast<double>(length)), front::FormatChance(odds.log10Chance()),
+                               front::FormatCount(front::kMayFailFromCharacters), front::FormatCount(kSearchLimit),
+                               std::to_string(kMaxPartLength)}));
 }
 
 // `input` is left empty after decoding. When `deliver` is set, an encoding
@@ -122,8 +124,8 @@ std::u16string convert(const ProviderContext& context, const Options& options, s
         // The error's own text is the legacy provider's ("... encrypted"); the
         // tool says encode, as everywhere else.
         throw Failure(ExitStatus::CannotConvert,
-                      "the text could not be encoded: no counter gives a cipher text free of CR, LF, TAB and NUL. A "
-                      "text this long passes only by luck; encode it with --pieces");
+                      front::Tr("the text could not be encoded: no counter gives a cipher text free of CR, LF, TAB "
+                                "and NUL. A text this long passes only by luck; encode it with --pieces"));
     }
 }
 
@@ -133,9 +135,10 @@ void refuseEncodingToTerminal(const Options& options, const std::optional<Output
     if (options.command != Command::Encode || options.forceStandardOutput || !io.outIsTerminal) return;
     if (target && target->descriptor != std::optional<int>(1)) return;
     throw Failure(ExitStatus::InputOutput,
-                  "standard output is a terminal, and an encoded text holds control characters that a terminal "
-                  "would garble or act on; write it to a file with -o OUT, or into a pipe (quendavir-cli encode ... "
-                  "| other-program), or give -o - to write it to the terminal all the same");
+                  front::Tr("standard output is a terminal, and an encoded text holds control characters that a "
+                            "terminal would garble or act on; write it to a file with -o OUT, or into a pipe "
+                            "(quendavir-cli encode ... | other-program), or give -o - to write it to the terminal all "
+                            "the same"));
 }
 
 std::u16string readText(const Options& options, Io& io) {
@@ -143,14 +146,16 @@ std::u16string readText(const Options& options, Io& io) {
         // Room for the CRs that encoding adds to line breaks, but for --exact.
         if (options.input)
             return ReadFile(*options.input, io.stop, options.command == Command::Encode && !options.exact);
-        const std::string prompt = MessageLine("type or paste the text, then press Ctrl+D (Ctrl+C cancels)");
+        const std::string prompt = MessageLine(front::Tr("type or paste the text, then press Ctrl+D (Ctrl+C cancels)"));
         if (io.inIsTerminal && io.readTerminalText) return ToUtf16(io.readTerminalText(prompt));
         if (io.inIsTerminal) io.err << prompt << std::flush;
-        return ReadStream(io.in, "standard input");
+        return ReadStream(io.in, front::Tr("standard input"));
     } catch (const InvalidUtf8Error& e) {
-        throw Failure(ExitStatus::CannotConvert, (options.input ? "the input " + *options.input : "the input") +
-                                                     " is not valid UTF-8 (at byte " + std::to_string(e.offset() + 1) +
-                                                     ")");
+        const std::string byte = std::to_string(e.offset() + 1);
+        throw Failure(ExitStatus::CannotConvert,
+                      options.input ? front::Fill(front::Tr("the input %1 is not valid UTF-8 (at byte %2)"),
+                                                  {*options.input, byte})
+                                    : front::Fill(front::Tr("the input is not valid UTF-8 (at byte %1)"), {byte}));
     }
 }
 
@@ -181,8 +186,9 @@ int encodeOrDecode(const Options& options, Io& io) {
     std::u16string password = ObtainPassword(options, io);
     const WipeOnExit wipePassword(password);
     if (options.command == Command::Encode && CountCharacters(password) < kShortPasswordCharacters)
-        WriteWarning(io.err, "a password of fewer than " + std::to_string(kShortPasswordCharacters) +
-                                 " characters is quickly guessed; it is used all the same");
+        WriteWarning(io.err, front::Fill(front::Tr("a password of fewer than %1 characters is quickly guessed; it is "
+                                                   "used all the same"),
+                                         {std::to_string(kShortPasswordCharacters)}));
 
     // Where the result goes. One for a terminal is first looked at whole:
     // it is not shown if it holds control characters, which the terminal
@@ -191,7 +197,7 @@ int encodeOrDecode(const Options& options, Io& io) {
     // (OUT is still named only when whole). A single encoded text is written
     // once the password is wiped.
     std::optional<StreamWriter> standardOutput;
-    if (!file) standardOutput.emplace(io.out, "standard output");
+    if (!file) standardOutput.emplace(io.out, front::Tr("standard output"));
     const auto write = [&file, &standardOutput](std::string_view bytes) {
         file ? file->write(bytes) : standardOutput->write(bytes);
     };
@@ -219,21 +225,20 @@ int encodeOrDecode(const Options& options, Io& io) {
         // Most likely a wrong password: one message, and a status that says
         // the decoding failed (not the terminal); a file or a pipe still
         // gets the text, with a warning.
-        const std::string what =
-            "the decoded text holds control characters: the password may be wrong, or the input may not be an "
-            "encoded text";
         if (forTerminal)
             throw Failure(ExitStatus::CannotConvert,
-                          what +
-                              "; it is not shown on the terminal, which would garble or act on them: write it "
-                              "with -o OUT or into a pipe (quendavir-cli decode ... | other-program) to see it "
-                              "anyway");
-        WriteWarning(io.err, what);
+                          front::Tr("the decoded text holds control characters: the password may be wrong, or the "
+                                    "input may not be an encoded text; it is not shown on the terminal, which would "
+                                    "garble or act on them: write it with -o OUT or into a pipe (quendavir-cli "
+                                    "decode ... | other-program) to see it anyway"));
+        WriteWarning(io.err, front::Tr("the decoded text holds control characters: the password may be wrong, or the "
+                                       "input may not be an encoded text"));
     }
     if (hasControls && forTerminal)
         throw Failure(ExitStatus::InputOutput,
-                      "the encoded text holds control characters that a terminal would garble or act on, so it is "
-                      "not shown; write it to a file with -o OUT, or into a pipe (quendavir-cli ... | other-program)");
+                      front::Tr("the encoded text holds control characters that a terminal would garble or act on, "
+                                "so it is not shown; write it to a file with -o OUT, or into a pipe (quendavir-cli ... "
+                                "| other-program)"));
     const std::string_view after =
         options.command == Command::Encode ? "\n" : PrepareToWrite(result, lineBreaksOf(options));
     WriteAsUtf8(result, after, io.stop, write);
@@ -256,7 +261,7 @@ int run(const std::vector<std::string>& args, Io& io) {
     try {
         const Options options = ParseArguments(args);
         if (options.help || options.version) {
-            StreamWriter out(io.out, "standard output");
+            StreamWriter out(io.out, front::Tr("standard output"));
             out.write(options.help ? HelpText() : VersionText());
             out.flush();
             return static_cast<int>(ExitStatus::Success);

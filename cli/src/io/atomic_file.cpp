@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/stale_temporaries.h"
 
@@ -82,10 +84,11 @@ AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(s
     // The links at the end, read one by one: the name of the file that a
     // rename replaces, and a link the kernel would not follow refused.
     const auto refuse = [this](const std::filesystem::path& link) {
-        throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(EACCES) +
-                                                   " (the symbolic link " + link.string() +
-                                                   " lies in a folder anyone may write, and belongs neither to "
-                                                   "that folder's owner nor to you: it is not followed)");
+        throw Failure(ExitStatus::InputOutput,
+                      front::Fill(front::Tr("cannot write %1: %2 (the symbolic link %3 lies in a folder anyone may "
+                                            "write, and belongs neither to that folder's owner nor to you: it is not "
+                                            "followed)"),
+                                  {shown_.string(), std::strerror(EACCES), link.string()}));
     };
     if (const int error = followLinks(target_, refuse)) fail(error);
     // The file as open() finds it through the name given, links and all
@@ -108,13 +111,15 @@ AtomicFile::AtomicFile(std::filesystem::path target) : shown_(target), target_(s
         // The links, read as text, lead elsewhere than open() went: a link
         // of /proc to a file removed or out of reach, or links that changed
         // meanwhile. Only a file open() would have written is replaced.
-        throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() +
-                                                   ": its links do not lead to a file name that can be replaced; "
-                                                   "name the file itself");
+        throw Failure(ExitStatus::InputOutput,
+                      front::Fill(front::Tr("cannot write %1: its links do not lead to a file name that can be "
+                                            "replaced; name the file itself"),
+                                  {shown_.string()}));
     if (replacing) {
         if (const int error = mayReplace(target_, existing))
-            throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error) +
-                                                       " (a file that may not be written is not replaced)");
+            throw Failure(ExitStatus::InputOutput,
+                          front::Fill(front::Tr("cannot write %1: %2 (a file that may not be written is not replaced)"),
+                                      {shown_.string(), std::strerror(error)}));
     }
     folder_ = target_.has_parent_path() ? target_.parent_path() : ".";
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -151,7 +156,8 @@ void AtomicFile::fail(int error) const {
     // A signal broke off the call (an open of a FIFO that waits for a reader,
     // a write): the run is cancelled, whatever the call was.
     if (error == EINTR) throw SearchCancelled();
-    throw Failure(ExitStatus::InputOutput, "cannot write " + shown_.string() + ": " + std::strerror(error));
+    throw Failure(ExitStatus::InputOutput,
+                  front::Fill(front::Tr("cannot write %1: %2"), {shown_.string(), std::strerror(error)}));
 }
 
 void AtomicFile::makeNamedTemporary() {

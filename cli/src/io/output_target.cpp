@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/descriptor_path.h"
 
@@ -18,7 +20,7 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 [[noreturn]] void refuse(const std::string& out, const std::string& reason) {
-    throw Failure(ExitStatus::InputOutput, "cannot write " + out + ": " + reason);
+    throw Failure(ExitStatus::InputOutput, front::Fill(front::Tr("cannot write %1: %2"), {out, reason}));
 }
 
 }  // namespace
@@ -28,10 +30,11 @@ OutputTarget ChooseOutputTarget(const std::string& out, const std::optional<std:
     const auto callers = [&callerDescriptor](int fd) { return !callerDescriptor || callerDescriptor(fd); };
     OutputTarget target{DescriptorNamedBy(out)};
     if (target.descriptor && !callers(*target.descriptor)) {
-        static constexpr const char* kStandard[] = {"standard input", "standard output", "standard error"};
-        if (*target.descriptor <= 2)
-            refuse(out, std::string(kStandard[*target.descriptor]) +
-                            " is closed, so the result would go nowhere; open it, or name a file");
+        static constexpr const char* kClosed[] = {
+            N_("standard input is closed, so the result would go nowhere; open it, or name a file"),
+            N_("standard output is closed, so the result would go nowhere; open it, or name a file"),
+            N_("standard error is closed, so the result would go nowhere; open it, or name a file")};
+        if (*target.descriptor <= 2) refuse(out, front::Tr(kClosed[*target.descriptor]));
         refuse(out, std::strerror(EBADF));
     }
 
@@ -41,8 +44,11 @@ OutputTarget ChooseOutputTarget(const std::string& out, const std::optional<std:
     struct stat in {};
     const bool inputKnown = input ? ::stat(input->c_str(), &in) == 0 : callers(0) && ::fstat(0, &in) == 0;
     if (inputKnown && S_ISREG(in.st_mode) && sameFile(in, named))
-        refuse(out, "it is the input file" + (input ? " " + *input : std::string(" on standard input")) +
-                        ", and the result would replace the text it comes from; write it to another file");
+        refuse(out, input ? front::Fill(front::Tr("it is the input file %1, and the result would replace the text it "
+                                                  "comes from; write it to another file"),
+                                        {*input})
+                          : front::Tr("it is the input file on standard input, and the result would replace the "
+                                      "text it comes from; write it to another file"));
     if (target.descriptor) return target;
     // The file behind standard output or error under another name: written
     // through the descriptor, as /dev/stdout is. Only one open to write is

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/wait_readable.h"
 
@@ -25,7 +27,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 [[noreturn]] void readFailure(const std::string& what, int error) {
     if (error == EINTR) throw SearchCancelled();
-    throw Failure(ExitStatus::InputOutput, "cannot read " + what + ": " + std::strerror(error));
+    throw Failure(ExitStatus::InputOutput, front::Fill(front::Tr("cannot read %1: %2"), {what, std::strerror(error)}));
 }
 
 // Closes a descriptor that this module opened.
@@ -112,8 +114,9 @@ private:
 };
 
 [[noreturn]] void tooLarge(const std::string& what) {
-    throw Failure(ExitStatus::CannotConvert, what + " is larger than " + std::to_string(kMaxInputBytes / 1024 / 1024) +
-                                                 " MiB, the most the tool takes");
+    // TRANSLATORS: %1 names the input ("the input FILE", "standard input"), %2 is a number.
+    throw Failure(ExitStatus::CannotConvert, front::Fill(front::Tr("%1 is larger than %2 MiB, the most the tool takes"),
+                                                         {what, std::to_string(kMaxInputBytes / 1024 / 1024)}));
 }
 
 // `what` names the file in a message: the path, or what it is for.
@@ -129,7 +132,8 @@ std::u16string ReadFile(const std::string& path, const std::stop_token& stop, bo
     const FileDescriptor file(openForReading(path, path));
     Utf8Reader text;
     if (struct stat info{}; ::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode)) {
-        if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes) tooLarge("the input " + path);
+        if (static_cast<std::size_t>(info.st_size) > kMaxInputBytes)
+            tooLarge(front::Fill(front::Tr("the input %1"), {path}));
         // At most one unit a byte, and with roomForCrs one more for a CR before each.
         text.reserve(static_cast<std::size_t>(info.st_size) * (roomForCrs ? 2 : 1));
     }
@@ -139,7 +143,8 @@ std::u16string ReadFile(const std::string& path, const std::stop_token& stop, bo
         const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
         if (got < 0) readFailure(path, errno);
         if (got == 0) return text.finish();
-        if (text.bytes() + static_cast<std::size_t>(got) > kMaxInputBytes) tooLarge("the input " + path);
+        if (text.bytes() + static_cast<std::size_t>(got) > kMaxInputBytes)
+            tooLarge(front::Fill(front::Tr("the input %1"), {path}));
         text.append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     }
 }
@@ -179,8 +184,9 @@ std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token
             if (got < 0) readFailure(what, errno);
             if (got == 0 || byte == '\n') break;
             if (line.size() == kMaxLineBytes)
-                throw Failure(ExitStatus::CannotConvert, "the first line of " + what + " is longer than " +
-                                                             std::to_string(kMaxLineBytes) + " bytes");
+                throw Failure(ExitStatus::CannotConvert,
+                              front::Fill(front::Tr("the first line of %1 is longer than %2 bytes"),
+                                          {what, std::to_string(kMaxLineBytes)}));
             line += byte;
         }
     } catch (...) {
@@ -192,7 +198,8 @@ std::string ReadFirstLine(int fd, const std::string& what, const std::stop_token
 }
 
 std::string ReadFirstLineOfFile(const std::string& path, const std::stop_token& stop) {
-    const std::string what = "the password file " + path;
+    // TRANSLATORS: the phrase goes into "cannot read %1: %2".
+    const std::string what = front::Fill(front::Tr("the password file %1"), {path});
     const FileDescriptor file(openForReading(path, what));
     return ReadFirstLine(file.get(), what, stop);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <system_error>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 
 namespace quendavir::cli {
@@ -49,7 +51,9 @@ void StreamWriter::guarded(Step step) {
         error = e.code().value();
     }
     if (error == EINTR) throw SearchCancelled();
-    if (error != 0) throw Failure(ExitStatus::InputOutput, "cannot write to " + what_ + ": " + std::strerror(error));
+    if (error != 0)
+        throw Failure(ExitStatus::InputOutput,
+                      front::Fill(front::Tr("cannot write to %1: %2"), {what_, std::strerror(error)}));
 }
 
 void StreamWriter::write(std::string_view bytes) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include <quendavir/front/translate.h>
+
 #include "terminal/raw_terminal.h"
 
 namespace quendavir::cli {
@@ -49,7 +51,8 @@ void install(int signal, struct sigaction* old) noexcept {
 
 CancelOnSignal::CancelOnSignal() {
     if (::pipe2(pipe_, O_CLOEXEC) != 0)
-        throw std::system_error(errno, std::generic_category(), "cannot make the pipe the signal watcher waits on");
+        throw std::system_error(errno, std::generic_category(),
+                                front::Tr("cannot make the pipe the signal watcher waits on"));
     // The watcher blocks the signals, so they reach the main thread, whose
     // waiting read they interrupt. Its stack is small, as it only waits and
     // requests the stop: the tool starts under a tight memory limit too.
@@ -68,7 +71,7 @@ CancelOnSignal::CancelOnSignal() {
     if (error != 0) {
         ::close(pipe_[0]);
         ::close(pipe_[1]);
-        throw std::system_error(error, std::generic_category(), "cannot start the signal watcher thread");
+        throw std::system_error(error, std::generic_category(), front::Tr("cannot start the signal watcher thread"));
     }
     gWakeFd = pipe_[1];
     install(SIGINT, &oldInterrupt_);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 
 namespace quendavir::cli {
@@ -100,7 +102,8 @@ bool TerminalTakesSwitches() noexcept {
 }
 
 RawTerminal::RawTerminal(int fd, TypeAhead typeAhead) {
-    if (::tcgetattr(fd, &gSaved) != 0) throw Failure(ExitStatus::InputOutput, "cannot read the terminal's settings");
+    if (::tcgetattr(fd, &gSaved) != 0)
+        throw Failure(ExitStatus::InputOutput, front::Tr("cannot read the terminal's settings"));
     gRaw = gSaved;
     // cfmakeraw, but output processing stays on: the echo's "\r\n" and the
     // messages on the same terminal come out as before.
@@ -134,7 +137,7 @@ RawTerminal::RawTerminal(int fd, TypeAhead typeAhead) {
     if (::tcsetattr(fd, typeAhead == TypeAhead::Drop ? TCSAFLUSH : TCSANOW, &gRaw) != 0) {
         gFd = -1;
         putBackHandlers();
-        throw Failure(ExitStatus::InputOutput, "cannot set the terminal to read keys one by one");
+        throw Failure(ExitStatus::InputOutput, front::Tr("cannot set the terminal to read keys one by one"));
     }
     // A descriptor opened for reading only cannot carry the request; pastes
     // then come unmarked, and the reader tells them by their timing.

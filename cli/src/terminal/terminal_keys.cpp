@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/wait_readable.h"
 
@@ -172,12 +174,14 @@ void TerminalKeys::read(const Handler& handle) {
             pollfd entry{fd_, POLLIN, 0};
             const int ready = ::poll(&entry, 1, kPasteGapMilliseconds);
             if (ready < 0 && errno != EINTR)
-                throw Failure(ExitStatus::InputOutput, std::string("cannot read the terminal: ") + std::strerror(errno));
+                throw Failure(ExitStatus::InputOutput,
+                              front::Fill(front::Tr("cannot read the terminal: %1"), {std::strerror(errno)}));
             if (ready < 0) continue;  // looked at again, the stop request first
             paused = ready == 0;
         } else if (const int error = WaitReadable(fd_, stop_)) {
             if (error == EINTR) throw SearchCancelled();
-            throw Failure(ExitStatus::InputOutput, std::string("cannot read the terminal: ") + std::strerror(error));
+            throw Failure(ExitStatus::InputOutput,
+                          front::Fill(front::Tr("cannot read the terminal: %1"), {std::strerror(error)}));
         }
         if (paused) {
             groupOpen_ = false;
@@ -190,7 +194,8 @@ void TerminalKeys::read(const Handler& handle) {
         const ssize_t got = ::read(fd_, buffer_.data(), readSize_);
         if (got < 0 && errno == EINTR) throw SearchCancelled();
         if (got < 0)
-            throw Failure(ExitStatus::InputOutput, std::string("cannot read the terminal: ") + std::strerror(errno));
+            throw Failure(ExitStatus::InputOutput,
+                          front::Fill(front::Tr("cannot read the terminal: %1"), {std::strerror(errno)}));
         if (got == 0) {
             // The terminal went away: what is left is told as it stands.
             if (!resolve(true)) return;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/read_input.h"
 #include "terminal/raw_terminal.h"
@@ -25,9 +27,10 @@ class Terminal {
 public:
     Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         if (fd_ < 0)
-            throw Failure(ExitStatus::InputOutput, std::string("cannot open the terminal to ask the password (") +
-                                                       std::strerror(errno) +
-                                                       "); use --password-file, --password-env or --password-fd");
+            throw Failure(ExitStatus::InputOutput,
+                          front::Fill(front::Tr("cannot open the terminal to ask the password (%1); use "
+                                                "--password-file, --password-env or --password-fd"),
+                                      {std::strerror(errno)}));
     }
     ~Terminal() { ::close(fd_); }
     Terminal(const Terminal&) = delete;
@@ -39,7 +42,7 @@ public:
         while (done < text.size()) {
             const ssize_t wrote = ::write(fd_, text.data() + done, text.size() - done);
             if (wrote < 0 && errno == EINTR) throw SearchCancelled();
-            if (wrote < 0) throw Failure(ExitStatus::InputOutput, "cannot write to the terminal");
+            if (wrote < 0) throw Failure(ExitStatus::InputOutput, front::Tr("cannot write to the terminal"));
             done += static_cast<std::size_t>(wrote);
         }
     }
@@ -106,12 +109,14 @@ std::string PromptOnTerminal(const std::string& prompt, const std::stop_token& s
     Terminal terminal;
     return readLine(
         terminal.fd(), [&] { terminal.write(prompt); },
-        "the typed password is longer than " + std::to_string(kMaxLineBytes) + " bytes", stop);
+        front::Fill(front::Tr("the typed password is longer than %1 bytes"), {std::to_string(kMaxLineBytes)}), stop);
 }
 
 std::string ReadFirstLineWithoutEcho(int fd, const std::string& what, const std::stop_token& stop) {
     return readLine(
-        fd, [] {}, "the first line of " + what + " is longer than " + std::to_string(kMaxLineBytes) + " bytes", stop);
+        fd, [] {},
+        front::Fill(front::Tr("the first line of %1 is longer than %2 bytes"), {what, std::to_string(kMaxLineBytes)}),
+        stop);
 }
 
 }  // namespace quendavir::cli

@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+#include <quendavir/front/translate.h>
+
 #include "command/exit_status.h"
 #include "io/read_input.h"
 #include "terminal/raw_terminal.h"
@@ -32,9 +34,9 @@ public:
         lastWasCr_ = byte == '\r';
         if (byte == '\r') byte = '\n';
         if (text_.size() == kMaxInputBytes)
-            throw Failure(ExitStatus::CannotConvert, "the text is larger than " +
-                                                         std::to_string(kMaxInputBytes / 1024 / 1024) +
-                                                         " MiB, the most the tool takes");
+            throw Failure(ExitStatus::CannotConvert,
+                          front::Fill(front::Tr("the text is larger than %1 MiB, the most the tool takes"),
+                                      {std::to_string(kMaxInputBytes / 1024 / 1024)}));
         text_ += byte;
         echoByte(static_cast<unsigned char>(byte));
     }

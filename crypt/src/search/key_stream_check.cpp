@@ -52,10 +52,26 @@ bool passed(std::uint64_t stopValue) noexcept {
     return stopValue >= StreamCheckData::kEndMark;
 }
 
-// The same steps in C++, for any processor.
+// The same steps in C++, for any processor. The caller's cursors lie in an
+// array it indexes, which a compiler keeps in memory: each step would load and
+// store j and m there, a store-to-load wait in every step's chain (the
+// WebAssembly module spent a third of its search time so). The steps work on
+// copies in locals, 32 bits wide (a stream never outgrows the data's length),
+// and write them back when the run stops.
 struct PortableSteps {
-    static std::uint64_t step(StreamCursor& c, const std::uint16_t* values) noexcept {
-        const auto* table = reinterpret_cast<const std::uint8_t*>(values) - 512;
+    struct Local {
+        std::uint8_t* s;
+        std::uint32_t j;
+        std::uint32_t m;
+    };
+
+    static Local load(const StreamCursor& c) noexcept {
+        return {c.s, static_cast<std::uint32_t>(c.j), static_cast<std::uint32_t>(c.m)};
+    }
+
+    static void store(StreamCursor& c, const Local& l) noexcept { c = {l.s, l.j, l.m}; }
+
+    static std::uint32_t step(Local& c, const std::uint16_t* values, const std::uint8_t* table) noexcept {
         ++c.m;
         const unsigned i = c.m & 0xffu;
         const unsigned a = c.s[i];
@@ -63,36 +79,65 @@ struct PortableSteps {
         const unsigned b = c.s[c.j];
         c.s[i] = static_cast<std::uint8_t>(b);
         c.s[c.j] = static_cast<std::uint8_t>(a);
-        const std::uint64_t value = c.s[(a + b) & 0xffu] ^ values[c.m - 1];
+        const std::uint32_t value = c.s[(a + b) & 0xffu] ^ values[c.m - 1];
         return table[value] ? value : kRunning;
     }
 
     // A stream stopped at a forbidden byte takes up the next pending state;
     // true when there was one.
-    static bool restart(StreamCursor& c, std::uint64_t stopValue, PendingStates& pending) noexcept {
+    static bool restart(Local& c, std::uint32_t stopValue, PendingStates& pending) noexcept {
         if (passed(stopValue) || pending.next == pending.end) return false;
-        c = startCursor(pending.next);
+        c = {pending.next, 0, 0};
         pending.next += sizeof(Rc4State);
         return true;
     }
 
+    static const std::uint8_t* tableOf(const std::uint16_t* values) noexcept {
+        return reinterpret_cast<const std::uint8_t*>(values) - 512;
+    }
+
     static unsigned runThreeUntilOneStops(StreamCursor& x, StreamCursor& y, StreamCursor& z, const std::uint16_t* values,
                                           PendingStates& pending, std::uint64_t& stopValue) noexcept {
+        const std::uint8_t* table = tableOf(values);
+        Local a = load(x);
+        Local b = load(y);
+        Local c = load(z);
+        PendingStates next = pending;
+        std::uint32_t value;
+        unsigned stopped;
         for (;;) {
-            if ((stopValue = step(x, values)) != kRunning && !restart(x, stopValue, pending)) return 0;
-            if ((stopValue = step(y, values)) != kRunning && !restart(y, stopValue, pending)) return 1;
-            if ((stopValue = step(z, values)) != kRunning && !restart(z, stopValue, pending)) return 2;
+            if ((value = step(a, values, table)) != kRunning && !restart(a, value, next)) {
+                stopped = 0;
+                break;
+            }
+            if ((value = step(b, values, table)) != kRunning && !restart(b, value, next)) {
+                stopped = 1;
+                break;
+            }
+            if ((value = step(c, values, table)) != kRunning && !restart(c, value, next)) {
+                stopped = 2;
+                break;
+            }
         }
+        store(x, a);
+        store(y, b);
+        store(z, c);
+        pending = next;
+        stopValue = value;
+        return stopped;
     }
 
     static std::uint64_t runUntilStop(StreamCursor& x, const std::uint16_t* values) noexcept {
-        for (;;) {
-            const std::uint64_t value = step(x, values);
-            if (value != kRunning) return value;
+        const std::uint8_t* table = tableOf(values);
+        Local a = load(x);
+        std::uint32_t value;
+        while ((value = step(a, values, table)) == kRunning) {
         }
+        store(x, a);
+        return value;
     }
 
-    static constexpr std::uint64_t kRunning = ~std::uint64_t{0};
+    static constexpr std::uint32_t kRunning = ~std::uint32_t{0};
 };
 
 #if QUENDAVIR_X86_64
@@ -251,8 +296,18 @@ bool KeyStreamPasses(Rc4State& state, const StreamCheckData& data, StreamSteps s
 
 std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, const StreamCheckData& data,
                                   StreamSteps steps) noexcept {
-    return steps == StreamSteps::Native ? firstPassingKeyStream<NativeSteps>(states, count, data)
-                                        : firstPassingKeyStream<PortableSteps>(states, count, data);
+// The fixed slots copy each state in and out: with SIMD's 16-byte moves that
+// costs less than it saves, without SIMD (memcpy, a loop of 4-byte moves in
+// the module) more, so the module without SIMD keeps the C++ steps.
+#if defined(__wasm__) && defined(__wasm_simd128__)
+    if (steps == StreamSteps::Native) steps = StreamSteps::FixedSlots;
+#endif
+    switch (steps) {
+        case StreamSteps::FixedSlots: return FirstPassingKeyStreamInFixedSlots(states, count, data);
+        case StreamSteps::Portable: return firstPassingKeyStream<PortableSteps>(states, count, data);
+        case StreamSteps::Native: break;
+    }
+    return firstPassingKeyStream<NativeSteps>(states, count, data);
 }
 
 }  // namespace quendavir::detail

@@ -13,6 +13,7 @@
 #include "code_page_fit.h"
 #include "conversion.h"
 #include "figures.h"
+#include "text_file.h"
 #include "translate.h"
 
 namespace quendavir::front {
@@ -35,6 +36,8 @@ struct ControlWords {
     static std::string cancel();
     // The web page's button that copies the result, every character kept.
     static std::string copyResult();
+    // The web page's list of the languages it speaks.
+    static std::string language();
 };
 
 // The most characters of a password: what the legacy program's box took.
@@ -75,6 +78,16 @@ std::string PageIntroduction();
 // know): what it needs and the oldest browsers that have it. Plain text, put
 // into the page's HTML when the page is built.
 std::string PageNeedsBrowserMessage();
+// The web page's button that opens a text file into the upper box, and what
+// it does: which files it reads and how (TextOfFile's rule).
+std::string OpenFileCaption();
+std::string OpenFileDescription();
+// The web page's button that saves the result as a file, and what it does
+// (FileOfBoxText's rule).
+std::string SaveResultCaption();
+std::string SaveResultDescription();
+// The name a saved result is offered under: "encoded.txt", "decoded.txt".
+std::string ResultFileName(Mode mode);
 
 // ------------------------------------------------------------ questions
 
@@ -104,6 +117,10 @@ std::string ConversionFailedMessage(std::string_view what);
 std::string OutOfMemoryMessage();
 // A text over the most a face takes.
 std::string TooLongMessage(std::size_t length, std::size_t most);
+// A file over the most bytes a face opens.
+std::string FileTooLargeMessage(std::string_view fileName, std::size_t bytes, std::size_t most);
+// A file the face could not read (`what`: the system's or browser's words).
+std::string FileUnreadableMessage(std::string_view fileName, std::string_view what);
 
 // A library error as the user reads it: the typed ones from their parts, in
 // the user's language; any other by its what().
@@ -114,6 +131,10 @@ std::string LibraryErrorMessage(const Error& error);
 // The note above the result after a conversion in `mode`: the pieces an
 // encoding gave, or that a decoded text hints at a wrong password. Empty for none.
 std::string ResultNote(const ConversionOutcome& outcome, Mode mode);
+// After a file was opened into a box: its name, the characters it gave and
+// how its bytes were read (`codePage`: the one its bytes were read in, when
+// they were neither UTF-8 nor UTF-16).
+std::string OpenedNote(std::string_view fileName, std::size_t characters, FileEncoding encoding, int codePage);
 
 // ------------------------------------------------------------ progress
 
