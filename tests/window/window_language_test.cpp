@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
@@ -271,9 +272,12 @@ void WindowLanguageTest::fitsHere() {
         if (!label->isVisible()) continue;
         // A label that wraps needs its widest word, and the lines that
         // makes.
-        const QSize needs = label->wordWrap()
-                                ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
-                                : label->sizeHint();
+        QString plain = label->text();
+        plain.remove(QRegularExpression("&(?!&)"));
+        const QSize needs =
+            label->wordWrap()
+                ? QSize(label->minimumSizeHint().width(), label->heightForWidth(label->width()))
+                : label->sizeHint().expandedTo({QFontMetrics(label->font()).boundingRect(plain).width(), 0});
         QVERIFY2(needs.width() <= label->width() && needs.height() <= label->height(),
                  qPrintable(QString("%1 \"%2\" is %3, needs %4x%5")
                                 .arg(label->objectName(), label->text(), describe(label->geometry()))

@@ -6,7 +6,9 @@
 #include <quendavir/front/words.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -82,6 +84,11 @@ QRect PlaceCodePage(QLabel& caption, QComboBox& box, const QRect& column, const 
     // style draws it (a style draws a box lower than that cut off), where
     // the column holds it and the caption.
     QSize words = caption.sizeHint();
+    // Some scripts' glyphs (Arabic's, from a fallback font) reach past the
+    // advance the size hint counts; the caption is as wide as its ink too.
+    QString plain = caption.text();
+    plain.remove(QRegularExpression("&(?!&)"));
+    words.setWidth(std::max(words.width(), QFontMetrics(caption.font()).boundingRect(plain).width()));
     // A caption longer than the column (in some languages) takes two lines
     // or more, above the box, where the column has the height for them.
     // As narrow as those lines let it be, leaving the rest to the options.
