@@ -2,6 +2,7 @@
 // The program's entry: options, code page, then the window and its event loop.
 #include <quendavir/crypt.h>
 #include <quendavir/window/frm_osn.h>
+#include <quendavir/window/language.h>
 
 #include <QApplication>
 #include <QTimer>
@@ -88,6 +89,10 @@ int main(int argc, char* argv[]) {
     for (const QString& argument : QApplication::arguments().mid(1)) rest.push_back(argument.toStdString());
     if (const auto left = app::ParseCommandLine(rest).others; !left.empty())
         return usageError(program, "unknown argument \"" + left.front() + "\"");
+
+    // The user's language, as the desktop sets it (LANGUAGE=de quendavir
+    // for another), before the window takes its words and its direction.
+    const window::Language language(QLocale::system());
 
     int status = 0;
     {

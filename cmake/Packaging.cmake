@@ -15,7 +15,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The tool's tab completion (installed under share/bash-completion) is read
 # only by the bash-completion package; without it the completion lies unused.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+# Qt's own words (a text box's menu, a dialog's buttons) in the window's
+# language come from qt6-translations-l10n, and the glyphs of the scripts the
+# catalogues are written in (Thai, Arabic, Hebrew, Greek, Cyrillic) from
+# fonts-noto-core; without them the window is in English there, or shows
+# boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion, qt6-translations-l10n, fonts-noto-core")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "encipher texts into a legacy one-line encoded format, and back

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the window on a virtual X display with the AT-SPI bus in a D-Bus
-# session of its own, and reads its accessibility tree (accessibility_tree.py).
-# Usage: accessibility_tree.sh PROGRAM; exits 77 (skipped) when Xvfb,
-# the AT-SPI bus or python3-pyatspi are missing.
+# session of its own, and reads its accessibility tree with CHECK
+# (accessibility_tree.py by default), the window in LANGUAGE where one is
+# given (CHECK is given it too).
+# Usage: accessibility_tree.sh PROGRAM [CHECK [LANGUAGE]]; exits 77 (skipped)
+# when Xvfb, the AT-SPI bus or python3-pyatspi are missing.
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
+check=${2:-$here/accessibility_tree.py}
+language=${3:-}
 
 if [[ -z ${QUENDAVIR_A11Y_INNER:-} ]]; then
   for tool in Xvfb dbus-run-session /usr/libexec/at-spi-bus-launcher; do
@@ -39,9 +43,13 @@ sleep 1
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 home=$(mktemp -d)
 pids_home=$home
+if [[ -n $language ]]; then
+  # As a desktop in that language sets it; LANGUAGE comes first.
+  export LANGUAGE=$language LANG=C.UTF-8 LC_ALL=
+fi
 XDG_DATA_HOME=$home "$program" > /dev/null 2>&1 &
 pids+=($!)
 status=0
-/usr/bin/python3 "$here/accessibility_tree.py" || status=$?
+/usr/bin/python3 "$check" ${language:+"$language"} || status=$?
 rm -rf "$pids_home"
 exit "$status"

@@ -89,7 +89,21 @@ void WindowStateTest::layout() {
     } else if (name.startsWith("Option1")) {
         // An option is at least as large as the layout says, and as its caption needs.
         QCOMPARE(control->x(), expected.x());
-        QCOMPARE(control->geometry().center().y(), expected.center().y());
+        // Where the layout puts it, about its middle, where it fits there
+        // below the frame's caption; a font taller than the layout was made
+        // for (Noto Sans, Debian's default where fonts-noto-core is
+        // installed) has them shared out evenly inside the frame instead.
+        bool bothFit = true;
+        for (int index = 0; index < 2; ++index) {
+            const QRect at(px(120, dpiX), px(index == 0 ? 330 : 690, dpiY), 1, px(195, dpiY));
+            const int taller = std::max(0, w.Option1[index]->sizeHint().height() - at.height());
+            const QRect grown = at.adjusted(0, -taller / 2, 0, taller - taller / 2);
+            bothFit = bothFit && w.Frame1->contentsRect().contains(grown);
+        }
+        if (bothFit)
+            QCOMPARE(control->geometry().center().y(), expected.center().y());
+        else
+            QVERIFY(w.Frame1->contentsRect().contains(control->geometry()));
         QVERIFY(control->width() >= std::max(expected.width(), control->sizeHint().width()));
         QVERIFY(control->height() >= std::max(expected.height(), control->sizeHint().height()));
     } else {

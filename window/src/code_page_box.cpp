@@ -6,7 +6,9 @@
 #include <quendavir/front/words.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -81,7 +83,30 @@ QRect PlaceCodePage(QLabel& caption, QComboBox& box, const QRect& column, const 
     // options' frame, which may need it on a small screen. As tall as the
     // style draws it (a style draws a box lower than that cut off), where
     // the column holds it and the caption.
-    const QSize words = caption.sizeHint();
+    QSize words = caption.sizeHint();
+    // Some scripts' glyphs (Arabic's, from a fallback font) reach past the
+    // advance the size hint counts; the caption is as wide as its ink too.
+    QString plain = caption.text();
+    plain.remove(QRegularExpression("&(?!&)"));
+    words.setWidth(std::max(words.width(), QFontMetrics(caption.font()).boundingRect(plain).width()));
+    // A caption longer than the column (in some languages) takes two lines
+    // or more, above the box, where the column has the height for them.
+    // As narrow as those lines let it be, leaving the rest to the options.
+    if (words.width() > column.width()) {
+        caption.setWordWrap(true);
+        const int height = caption.heightForWidth(column.width());
+        // Never narrower than its widest word, which a line does not break.
+        int narrow = std::min(caption.minimumSizeHint().width(), column.width());
+        int wide = column.width();
+        while (narrow < wide) {
+            const int middle = (narrow + wide) / 2;
+            if (caption.heightForWidth(middle) > height)
+                narrow = middle + 1;
+            else
+                wide = middle;
+        }
+        words = QSize(wide, height);
+    }
     const int width = box.sizeHint().width();
     const int height = std::min(box.sizeHint().height(), column.height() - words.height());
     // Level with the button; where the box is taller than the button's

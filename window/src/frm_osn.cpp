@@ -28,6 +28,7 @@
 #include "code_page_style.h"
 #include "conversion_runner.h"
 #include "line_breaks.h"
+#include "mirror.h"
 #include "option_frame.h"
 #include "option_style.h"
 #include "password_limit.h"
@@ -202,10 +203,20 @@ void frmOsn::buildControls() {
     const QRect free(QPoint(codePage.right() + 1 + gap, txtEnc->geometry().bottom() + gap),
                      QPoint(Frame1->geometry().right(), twips.y(5190) - gap));
     FitOptions(*Frame1, Option1, free);
+    // Where a language's captions need more than that room, the window grows
+    // wider by what they lack, and the frame and the text boxes with it: the
+    // layout keeps its look, and no font shrinks below the desktop's.
+    const int lacking = FrameWidthLacking(*Frame1, Option1);
+    if (lacking > 0) {
+        setFixedSize(width() + lacking, height());
+        Frame1->resize(Frame1->width() + lacking, Frame1->height());
+        for (QRadioButton* option : Option1) option->resize(option->width() + lacking, option->height());
+        txtEnc->resize(txtEnc->width() + lacking, txtEnc->height());
+    }
     CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
     txtDec = makeTextBox(this, "txtDec", said(front::WithoutAccessKey(front::ModeCaption(Mode::Decode))));
-    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465));
+    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465).adjusted(0, 0, lacking, 0));
 
     // In the order a conversion is made: text, password, button, then the
     // settings, mode and code page, and the result.
@@ -225,6 +236,14 @@ void frmOsn::buildControls() {
     lblHint->setMargin(2);
     lblHint->hide();
     connect(txtDec, &QPlainTextEdit::textChanged, this, [this] { showNote({}); });
+
+    // Placed as for a left-to-right language; in a right-to-left one each
+    // control, and each option in its frame, goes to the other side. The
+    // notes placed later follow the boxes they belong to.
+    if (layoutDirection() == Qt::RightToLeft) {
+        MirrorChildren(*this);
+        MirrorChildren(*Frame1);
+    }
 }
 
 void frmOsn::addKeys() {

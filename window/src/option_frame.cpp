@@ -4,10 +4,29 @@
 #include <QGroupBox>
 #include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionGroupBox>
 
 #include <algorithm>
 
 namespace quendavir::window {
+namespace {
+
+// The width the frame needs for its caption: where the style draws it, with
+// as much room after it as before. Asked of the style, not of the frame's
+// size hint, which would polish the frame before the window is shown.
+int captionWidth(const QGroupBox& frame) {
+    QStyleOptionGroupBox option;
+    option.initFrom(&frame);
+    option.text = frame.title();
+    option.lineWidth = 1;
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    // Measured from the left; a right-to-left frame is its mirror image.
+    option.direction = Qt::LeftToRight;
+    const QRect caption = frame.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &frame);
+    return caption.right() + 1 + caption.left();
+}
+
+}  // namespace
 
 bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options) {
     // QGroupBox keeps its caption out of its contents rectangle.
@@ -22,6 +41,13 @@ bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options) 
     return true;
 }
 
+int FrameWidthLacking(const QGroupBox& frame, std::span<QRadioButton* const> options) {
+    int lacking = captionWidth(frame) - frame.width();
+    for (const QRadioButton* option : options)
+        lacking = std::max(lacking, option->sizeHint().width() - option->width());
+    return std::max(0, lacking);
+}
+
 void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const QRect& room) {
     if (options.empty()) return;
     // First where the layout put them: an option that needs more room
@@ -33,9 +59,12 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
         const int taller = std::max(0, option->sizeHint().height() - option->height());
         option->setGeometry(option->geometry().adjusted(0, -taller / 2, wider, taller - taller / 2));
     }
-    if (wider > 0) {
+    // The frame's caption, longer in some languages than the options',
+    // widens the frame too.
+    const int growth = std::max(wider, captionWidth(frame) - frame.width());
+    if (growth > 0) {
         QRect at = frame.geometry();
-        at.setLeft(std::max(room.left(), at.left() - wider));
+        at.setLeft(std::max(room.left(), at.left() - growth));
         frame.setGeometry(at);
     }
     if (OptionsFit(frame, options)) return;
@@ -50,7 +79,7 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
         height += option->sizeHint().height();
     }
     const QMargins margins = frame.contentsMargins();
-    const int frameWidth = margins.left() + width + margins.right();
+    const int frameWidth = std::max(margins.left() + width + margins.right(), captionWidth(frame));
     const int frameHeight = margins.top() + height + margins.bottom();
     QRect at = frame.geometry();
     if (at.width() < frameWidth) at.setLeft(std::max(room.left(), at.right() + 1 - frameWidth));

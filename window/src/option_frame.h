@@ -21,6 +21,10 @@ namespace quendavir::window {
 // frame's parent's coordinates), and the options share its inside evenly.
 void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const QRect& room);
 
+// How much wider than it is the frame would have to be for its caption and
+// its options' captions; 0 where they fit.
+int FrameWidthLacking(const QGroupBox& frame, std::span<QRadioButton* const> options);
+
 // True when each option is inside the frame's contents (below its caption),
 // as large as it needs, and no two overlap.
 bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options);

@@ -6,6 +6,11 @@
 // character of the code page, so the box reads and copies the document's raw
 // text instead. Pasting needs no help: it keeps every character, control
 // characters included, and turns CR LF, CR and LF into line breaks.
+//
+// Each paragraph reads in its own text's direction (Qt's default); the box
+// sets its text against the side that direction starts from, whatever the
+// window's language: an Arabic text at the right even in the English window,
+// an encoded text at the left even in the Arabic one.
 #pragma once
 
 #include <QPlainTextEdit>
@@ -23,6 +28,10 @@ public:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void followTextDirection();
 };
 
 }  // namespace quendavir::window
