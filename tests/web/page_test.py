@@ -862,7 +862,7 @@ class PageTest(unittest.TestCase):
                     self.assertEqual(self.el("txtEncLabel").text, said("Text"))
                     self.assertEqual(self.el("languageLabel").text, said("Language"))
                     self.assertEqual(self.el("cmdGo").text, said("&Encode").replace("&", ""))
-                    self.assertEqual(self.el("Option1_1").find_element(By.XPATH, "..").text,
+                    self.assertEqual(self.js("return Option1_1.parentElement.innerText").strip(),
                                      said("&Decode").replace("&", ""))
                     self.assertTrue(self.js("return codepage.querySelector('option[value=\"1251\"]').text")
                                     .endswith(said("Cyrillic")))
@@ -873,7 +873,9 @@ class PageTest(unittest.TestCase):
                           if (!e.getClientRects().length) continue;
                           const r = e.getBoundingClientRect();
                           if (r.left < -0.5 || r.right > width + 0.5) cut.push(e.id || e.tagName + ' outside');
-                          if (/^(BUTTON|LABEL|LEGEND|H1|P|SPAN)$/.test(e.tagName) && e.scrollWidth > e.clientWidth + 1)
+                          // An inline box has no client width of its own (CSS): its block's is checked.
+                          if (/^(BUTTON|LABEL|LEGEND|H1|P|SPAN)$/.test(e.tagName) &&
+                              getComputedStyle(e).display !== 'inline' && e.scrollWidth > e.clientWidth + 1)
                             cut.push((e.id || e.tagName) + ' cut');
                         }
                         return cut;""")
