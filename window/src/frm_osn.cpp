@@ -213,10 +213,19 @@ void frmOsn::buildControls() {
         for (QRadioButton* option : Option1) option->resize(option->width() + lacking, option->height());
         txtEnc->resize(txtEnc->width() + lacking, txtEnc->height());
     }
+    // Likewise taller where the options need more than the room between the
+    // boxes: a few-point font on a small screen, of a face taller than the
+    // layout's (Noto Sans). The result box moves down by what they lack.
+    const int lower = FrameHeightLacking(*Frame1, Option1);
+    if (lower > 0) {
+        setFixedSize(width(), height() + lower);
+        Frame1->resize(Frame1->width(), Frame1->height() + lower);
+        FitOptions(*Frame1, Option1, Frame1->geometry());
+    }
     CentreCodePage(*lblCodePage, *cboCodePage, leftColumn, Frame1->geometry().left() - gap);
 
     txtDec = makeTextBox(this, "txtDec", said(front::WithoutAccessKey(front::ModeCaption(Mode::Decode))));
-    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465).adjusted(0, 0, lacking, 0));
+    txtDec->setGeometry(twips.rect(270, 5190, 6045, 3465).adjusted(0, lower, lacking, lower));
 
     // In the order a conversion is made: text, password, button, then the
     // settings, mode and code page, and the result.

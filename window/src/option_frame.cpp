@@ -26,6 +26,11 @@ int captionWidth(const QGroupBox& frame) {
     return caption.right() + 1 + caption.left();
 }
 
+// The room between two options one under the other.
+int optionSpacing(const QGroupBox& frame) {
+    return std::max(2, frame.style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, &frame));
+}
+
 }  // namespace
 
 bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options) {
@@ -48,8 +53,20 @@ int FrameWidthLacking(const QGroupBox& frame, std::span<QRadioButton* const> opt
     return std::max(0, lacking);
 }
 
+int FrameHeightLacking(const QGroupBox& frame, std::span<QRadioButton* const> options) {
+    if (options.empty() || OptionsFit(frame, options)) return 0;
+    const QMargins margins = frame.contentsMargins();
+    int height = margins.top() + margins.bottom() + optionSpacing(frame) * static_cast<int>(options.size() - 1);
+    for (const QRadioButton* option : options) height += option->sizeHint().height();
+    return std::max(0, height - frame.height());
+}
+
 void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const QRect& room) {
     if (options.empty()) return;
+    // A frame's margins (its caption's height) come with its style's polish:
+    // before it, its inside is all of it, and options below a tall caption
+    // would seem to fit.
+    frame.ensurePolished();
     // First where the layout put them: an option that needs more room
     // widens, and the frame grows to the left into the free space beside
     // the button; an option lower than its indicator grows about its middle.
@@ -71,7 +88,7 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
 
     // They overlap each other or the caption: one under the other, the
     // frame as large as they need within the room it has.
-    const int spacing = std::max(2, frame.style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, &frame));
+    const int spacing = optionSpacing(frame);
     int width = 0;
     int height = spacing * static_cast<int>(options.size() - 1);
     for (const QRadioButton* option : options) {

@@ -25,6 +25,10 @@ void FitOptions(QGroupBox& frame, std::span<QRadioButton* const> options, const 
 // its options' captions; 0 where they fit.
 int FrameWidthLacking(const QGroupBox& frame, std::span<QRadioButton* const> options);
 
+// How much taller than it is the frame would have to be for its options one
+// under the other below its caption; 0 where they fit.
+int FrameHeightLacking(const QGroupBox& frame, std::span<QRadioButton* const> options);
+
 // True when each option is inside the frame's contents (below its caption),
 // as large as it needs, and no two overlap.
 bool OptionsFit(const QGroupBox& frame, std::span<QRadioButton* const> options);
