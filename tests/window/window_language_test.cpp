@@ -19,12 +19,10 @@
 #include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <memory>
 
@@ -316,23 +314,16 @@ void WindowLanguageTest::fits() {
     QFETCH(QString, fontDpi);
     // On a screen large enough for the whole window at that resolution, so
     // that it is not shrunk to fit (window_screen_fit_test sees to that).
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString config = folder.filePath("screen.json");
-    std::ofstream(config.toStdString())
-        << R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpi": )"
-        << fontDpi.toStdString() << R"(, "logicalBaseDpi": 96, "dpr": 1}]})";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    QProcessEnvironment environment;
     environment.insert("QT_FONT_DPI", fontDpi);
     environment.insert("QUENDAVIR_TEST_LANGUAGE", language);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"fitsHere"});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    const ChildRun run =
+        RunOnScreen(R"({"screens": [{"name": "large", "x": 0, "y": 0, "width": 2560, "height": 1440, "logicalDpi": )" +
+                        fontDpi.toStdString() + R"(, "logicalBaseDpi": 96, "dpr": 1}]})",
+                    environment, {"fitsHere"});
+    QVERIFY(run.finished);
+    const QString& output = run.output;
+    QVERIFY2(run.exitStatus == QProcess::NormalExit && run.exitCode == 0, qPrintable(output));
     if (output.contains("SKIP   :")) QSKIP(qPrintable(language + ": no word of its catalogue is translated yet"));
 }
 

@@ -14,10 +14,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionGroupBox>
-#include <QTemporaryDir>
 
 #include <cstdlib>
-#include <fstream>
 
 namespace quendavir::testing {
 
@@ -182,28 +180,19 @@ void WindowScreenFitTest::fitsSmallScreen_data() {
 void WindowScreenFitTest::fitsSmallScreen() {
     QFETCH(QString, scale);
     QFETCH(QString, fontDpi);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
     // A 1,280 x 720 screen at 96 dots per inch; the window manager's frame
     // takes what a common one does.
-    const QString config = folder.filePath("screen.json");
-    std::ofstream(config.toStdString())
-        << R"({"windowFrameMargins": true, "screens": [{"name": "small", "x": 0, "y": 0, "width": 1280,)"
-           R"( "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    QProcessEnvironment environment;
     environment.insert("QT_SCALE_FACTOR", scale);
     environment.insert("QT_FONT_DPI", fontDpi);
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"optionsOnThisScreen", "codePageOnThisScreen", "progressOnThisScreen"});
-    QVERIFY(child.waitForFinished(120000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    qInfo().noquote() << output;
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    const ChildRun run =
+        RunOnScreen(R"({"windowFrameMargins": true, "screens": [{"name": "small", "x": 0, "y": 0, "width": 1280,)"
+                    R"( "height": 720, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
+                    environment, {"optionsOnThisScreen", "codePageOnThisScreen", "progressOnThisScreen"});
+    QVERIFY(run.finished);
+    qInfo().noquote() << run.output;
+    QCOMPARE(run.exitStatus, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, 0);
 }
 
 }  // namespace quendavir::testing

@@ -8,21 +8,62 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 
+#include <fstream>
 #include <string>
 
 namespace quendavir::testing {
+
+// How this test program ran again in a child (RunOnScreen).
+struct ChildRun {
+    bool finished = false;
+    QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+    int exitCode = -1;
+    QString output;  // standard output and error together
+};
+
+// Runs this test program again, its test functions `functions`, on the
+// offscreen platform with the screens of `screens` (the platform's JSON
+// configuration) and `environment` added to this one's: Qt reads the screen
+// and QT_FONT_DPI or QT_SCALE_FACTOR once, when an application starts.
+inline ChildRun RunOnScreen(const std::string& screens, const QProcessEnvironment& environment,
+                            const QStringList& functions) {
+    ChildRun run;
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        run.output = "no temporary folder for the screen's configuration";
+        return run;
+    }
+    const QString config = folder.filePath("screen.json");
+    std::ofstream(config.toStdString()) << screens;
+    QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+    childEnvironment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
+    childEnvironment.insert(environment);
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), functions);
+    run.finished = child.waitForFinished(120000);
+    run.exitStatus = child.exitStatus();
+    run.exitCode = child.exitCode();
+    run.output = QString::fromLocal8Bit(child.readAll());
+    return run;
+}
 
 // Closes every message box that comes up while it lives, keeping its text: a
 // question is answered with `answer` (Yes by default, as a user who goes on),
