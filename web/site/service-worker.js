@@ -20,8 +20,7 @@ const CACHE = PREFIX + PAGE_SHA256;
 self.addEventListener("install", (event) => {
   event.waitUntil(
     (async () => {
-      const cache = await caches.open(CACHE);
-      await Promise.all(
+      const fetched = await Promise.all(
         Object.entries(FILES).map(async ([path, integrity]) => {
           const response = await fetch(new Request(path, { cache: "reload", integrity }));
           if (!response.ok) throw new Error(`${path}: ${response.status}`);
@@ -30,9 +29,14 @@ self.addEventListener("install", (event) => {
           const plain = response.redirected
             ? new Response(await response.blob(), { headers: response.headers })
             : response;
-          await cache.put(path, plain);
+          return [path, plain];
         }),
       );
+      // The cache is made once every file has come: an install that fails
+      // (the network gone half-way) leaves no cache behind, and the next
+      // visit tries again.
+      const cache = await caches.open(CACHE);
+      for (const [path, response] of fetched) await cache.put(path, response);
       // The page is one file, all of it loaded: a new version may take over
       // an open page at once, which the next load then shows.
       await self.skipWaiting();
@@ -58,7 +62,10 @@ self.addEventListener("fetch", (event) => {
   event.respondWith(
     (async () => {
       // The page's address may carry a query (?module=portable): the same page.
-      const kept = await (await caches.open(CACHE)).match(request, { ignoreSearch: true });
+      // caches.match, not caches.open: an old worker still answering while
+      // a new one drops its cache would open that cache anew, empty, and
+      // leave it behind.
+      const kept = await caches.match(request, { cacheName: CACHE, ignoreSearch: true });
       return kept || fetch(request);
     })(),
   );
