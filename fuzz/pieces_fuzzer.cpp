@@ -111,7 +111,8 @@ void checkCancelledEncoding(std::u16string_view text, std::size_t bound, std::si
                               },
                           .stop = stop.get_token(),
                           .threads = 1,
-                          .maxPartLength = bound};
+                          .maxPartLength = bound,
+                          .deliver = nullptr};
     if (deliver) control.deliver = [&delivered](std::u16string&& piece) { delivered.push_back(std::move(piece)); };
     const auto parts = SplitIntoParts(text, bound);
     const auto checkPieces = [&parts](const std::vector<std::u16string>& pieces) {
