@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly module under node: the known-answer vectors encode and
 // decode byte for byte, the workers' way of encoding (ranges, smallest
-// counter) gives the library's own result, long texts go as pieces and come
+// counter) gives the library's own result, the search's steps find the
+// counter the format defines, long texts go as pieces and come
 // back, refusals read as the window's and offer what would mend them (pieces,
 // the code page that holds the text), the records and their kinds read back
 // by the names the module gives, a text over the page's limit is refused,
@@ -85,6 +86,54 @@ test("texts whose first passing counter lies past the first ranges", async () =>
     assert.strictEqual(page.text, library.text, password);
     assert.notStrictEqual(library.text.slice(0, 8), "ENCRYPT:", "counter 0 would not test the ranges");
   }
+});
+
+// The search's steps in the module (written out in WebAssembly in the module
+// with SIMD) against the format worked out here with node's MD5: key text =
+// password + the counter in decimal, RC4 key = the digest's first 5 bytes and
+// 11 zeros, and a counter passes when no key-stream byte XOR the data is NUL,
+// TAB, LF or CR. Short texts pass often, long ones seldom; ranges of every
+// size, across 10, 100, 1,000 ... where a batch of counters ends early.
+test("the search's steps find the counter the format defines, for short and long texts and any range", () => {
+  const crypto = require("crypto");
+  const passes = (data, password, counter) => {
+    const digest = crypto.createHash("md5").update(password + counter).digest();
+    const key = [...digest.subarray(0, 5), ...new Array(11).fill(0)];
+    const s = Array.from({ length: 256 }, (_, i) => i);
+    for (let i = 0, j = 0; i < 256; ++i) {
+      j = (j + s[i] + key[i % 16]) & 255;
+      [s[i], s[j]] = [s[j], s[i]];
+    }
+    for (let k = 0, i = 0, j = 0; k < data.length; ++k) {
+      i = (i + 1) & 255;
+      j = (j + s[i]) & 255;
+      [s[i], s[j]] = [s[j], s[i]];
+      if ([0, 9, 10, 13].includes(s[(s[i] + s[j]) & 255] ^ data.charCodeAt(k))) return false;
+    }
+    return true;
+  };
+  api.useCodePage(1252);
+  let seed = 7;
+  const random = (n) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8) % n;
+  const printable = (length) => Array.from({ length }, () => String.fromCharCode(32 + random(95))).join("");
+  let found = 0;
+  let none = 0;
+  for (let round = 0; round < 120; ++round) {
+    const text = printable([0, 1, 2, 5, 20, 60, 150, 300][round % 8] + random(4));
+    const password = printable(1 + random(12));
+    const from = [0, 7, 95, 995, 9990, 99990, 9999998, random(5000000)][random(8)];
+    const to = from + [1, 2, 3, 17, 64, 250][random(6)];
+    let expected = -1;
+    for (let counter = from; counter < to && expected < 0; ++counter) if (passes(text, password, counter)) expected = counter;
+    const job = api.rangeJob(text, password);
+    const outcome = job.search(from, to);
+    job.free();
+    const where = `round ${round}: ${text.length} characters, counters ${from} .. ${to - 1}`;
+    assert.strictEqual(outcome.passing, expected, where);
+    assert.strictEqual(outcome.tried, expected < 0 ? to - from : expected - from + 1, where);
+    expected < 0 ? ++none : ++found;
+  }
+  assert.ok(found > 20 && none > 20, `${found} found, ${none} none`);
 });
 
 test("headers of any counter decode", () => {

@@ -7,6 +7,7 @@
 
 #include "counter_search.h"
 #include "shared/rc4_key.h"
+#include "wasm_steps.h"
 
 namespace quendavir::detail {
 
@@ -296,10 +297,9 @@ bool KeyStreamPasses(Rc4State& state, const StreamCheckData& data, StreamSteps s
 
 std::size_t FirstPassingKeyStream(Rc4State* states, std::size_t count, const StreamCheckData& data,
                                   StreamSteps steps) noexcept {
-// The fixed slots copy each state in and out: with SIMD's 16-byte moves that
-// costs less than it saves, without SIMD (memcpy, a loop of 4-byte moves in
-// the module) more, so the module without SIMD keeps the C++ steps.
-#if defined(__wasm__) && defined(__wasm_simd128__)
+// In the module the native steps are the fixed-slot ones, written out in
+// WebAssembly (wasm_steps.h).
+#if QUENDAVIR_WASM_STEPS
     if (steps == StreamSteps::Native) steps = StreamSteps::FixedSlots;
 #endif
     switch (steps) {
