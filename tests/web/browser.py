@@ -51,7 +51,8 @@ SKIPS = {
             "Firefox 153 holds the page's main thread for the whole of the first decode of a 3-million-character "
             "text once the progress area shows (an interval timer in the page stood still 1.9 to 3.5 s, until the "
             "decode's answer came; later decodes in the same page did not stall): the test then sees the progress "
-            "only when the decode has ended. Not mended in the page yet.",
+            "only when the decode has ended. Seen on an Intel Xeon (family 6 model 167); on an AMD EPYC (family 25 "
+            "model 17) the test passed 8 times of 8. Not mended in the page yet.",
     },
     "webkit": {
         "test_the_browser_can_install_it": INSTALL_CHECK_IN_CHROMIUM_ALONE,
