@@ -12,12 +12,16 @@
 namespace quendavir::detail {
 
 StreamCheckData::StreamCheckData(std::string_view data)
-    : buffer_(kTableValues + data.size() + 1, 0), size_(data.size()) {
-    auto* table = reinterpret_cast<std::uint8_t*>(buffer_.data());
+    : buffer_(kTableValues + 255 + data.size() + 1, 0), size_(data.size()) {
+    // The first place at or after the table's room whose value before lies
+    // on a 512-byte boundary; the vector's values are 2-byte aligned.
+    const auto before = reinterpret_cast<std::uintptr_t>(buffer_.data() + kTableValues - 1);
+    first_ = kTableValues + (512 - before % 512) % 512 / 2;
+    auto* table = reinterpret_cast<std::uint8_t*>(buffer_.data() + first_ - kTableValues);
     for (unsigned value = 0; value < 256; ++value)
         if (IsForbiddenByte(static_cast<std::uint8_t>(value))) table[value] = kForbidden;
     std::fill(table + 256, table + 512, kEnd);
-    std::uint16_t* values = buffer_.data() + kTableValues;
+    std::uint16_t* values = buffer_.data() + first_;
     for (std::size_t k = 0; k < data.size(); ++k) values[k] = static_cast<std::uint8_t>(data[k]);
     values[data.size()] = kEndMark;
 }
