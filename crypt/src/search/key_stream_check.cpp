@@ -17,10 +17,8 @@ StreamCheckData::StreamCheckData(std::string_view data)
     // on a 512-byte boundary; the vector's values are 2-byte aligned.
     const auto before = reinterpret_cast<std::uintptr_t>(buffer_.data() + kTableValues - 1);
     first_ = kTableValues + (512 - before % 512) % 512 / 2;
-    auto* table = reinterpret_cast<std::uint8_t*>(buffer_.data() + first_ - kTableValues);
-    for (unsigned value = 0; value < 256; ++value)
-        if (IsForbiddenByte(static_cast<std::uint8_t>(value))) table[value] = kForbidden;
-    std::fill(table + 256, table + 512, kEnd);
+    constexpr std::array<std::uint8_t, 512> classes = StreamClasses();
+    std::copy(classes.begin(), classes.end(), reinterpret_cast<std::uint8_t*>(buffer_.data() + first_ - kTableValues));
     std::uint16_t* values = buffer_.data() + first_;
     for (std::size_t k = 0; k < data.size(); ++k) values[k] = static_cast<std::uint8_t>(data[k]);
     values[data.size()] = kEndMark;
